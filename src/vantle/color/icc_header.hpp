@@ -1,0 +1,16 @@
+// The few facts of an ICC profile header that the rules read. Data only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantle {
+
+struct IccHeader {
+    std::string device_class;  // four-character signature, e.g. "mntr"
+    std::string color_space;   // four-character signature, e.g. "RGB "
+    std::uint8_t version_major = 0;
+    std::uint8_t version_minor = 0;
+};
+
+}  // namespace vantle

@@ -1,0 +1,80 @@
+// PdfDocument: the normalised summary of a loaded document that every report carries.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vantle/color/icc_header.hpp"
+#include "vantle/core/object_id.hpp"
+#include "vantle/metadata/xmp_metadata.hpp"
+
+namespace vantle {
+
+struct CatalogMetadataStream {
+    bool present = false;
+    bool is_stream = false;
+    bool type_is_metadata = false;
+    bool subtype_is_xml = false;
+    bool has_filter = false;
+};
+
+struct OutputIntentSummary {
+    std::optional<PdfObjectId> object_id;
+    bool is_dictionary_based = false;
+    bool subtype_present = false;
+    std::optional<std::string> subtype;
+    bool dest_output_profile_present = false;
+    bool dest_output_profile_ref_present = false;
+    std::optional<PdfObjectId> dest_output_profile_id;
+    bool dest_output_profile_is_stream = false;
+    std::optional<IccHeader> dest_output_profile_header;
+    std::optional<std::string> dest_output_profile_decode_error;
+};
+
+struct OutputIntentsSummary {
+    bool present = false;
+    bool is_array = false;
+    std::vector<OutputIntentSummary> entries;
+};
+
+struct FontSummary {
+    std::uint64_t total = 0;
+    std::uint64_t embedded = 0;
+};
+
+// Ordered map from Info key to its text, in the fixed key order of insertion.
+using DocumentMetadata = std::vector<std::pair<std::string, std::string>>;
+
+struct PdfDocument {
+    std::string version;
+    bool encrypted = false;
+    std::optional<std::uint64_t> encryption_permissions;
+    std::optional<PdfObjectId> encryption_dictionary_object;
+    bool encrypted_content_unavailable = false;
+    std::optional<PdfObjectId> catalog_reference;
+    bool catalog_present = false;
+    std::uint64_t page_count = 0;
+    std::vector<std::string> trailer_keys;
+    std::optional<std::vector<std::string>> trailer_id;
+    DocumentMetadata info;
+    std::optional<PdfObjectId> info_object;
+    std::optional<XmpMetadata> xmp;
+    std::optional<PdfObjectId> xmp_object;
+    std::optional<std::string> xmp_parse_error;
+    CatalogMetadataStream catalog_metadata;
+    OutputIntentsSummary output_intents_summary;
+    FontSummary fonts;
+    std::uint64_t object_count = 0;
+
+    const std::string* info_value(std::string_view key) const {
+        for (const auto& [k, v] : info)
+            if (k == key) return &v;
+        return nullptr;
+    }
+};
+
+}  // namespace vantle

@@ -1,0 +1,67 @@
+// A document as loaded by the PDF object reader: object table, trailer, version, encryption state,
+// and stream decoding under a byte ceiling. The only door to qpdf.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/errors.hpp"
+#include "vantle/pdf/object.hpp"
+
+namespace vantle::pdf {
+
+struct LoadOptions {
+    bool strict = true;                     // strict: qpdf's recovery off; lenient: recovery on
+    std::size_t max_decoded_stream_size = 33554432;  // per-stream decompression ceiling
+};
+
+struct EncryptionState {
+    std::optional<std::int64_t> permissions;  // /P as the reader saw it
+    std::optional<PdfObjectId> dictionary_id;
+};
+
+// Why a stream could not be decoded.
+struct DecodeError {
+    enum class Kind : std::uint8_t { CeilingExceeded, Unsupported, Failed };
+    Kind kind = Kind::Failed;
+    std::string message;
+};
+
+class Document {
+public:
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Loads from bytes; every reader exception becomes a ReaderError.
+    static Result<std::unique_ptr<Document>, ReaderError> load(std::string_view bytes, const LoadOptions& options);
+
+    // The object table: the object with this id, or nullptr.
+    const Object* object(PdfObjectId id) const;
+    ObjectPtr object_ptr(PdfObjectId id) const;
+    // Every id in the table, ascending.
+    const std::vector<PdfObjectId>& object_ids() const;
+    std::size_t object_count() const;
+
+    const Dictionary& trailer() const;
+    const std::string& version() const;  // e.g. "1.7"
+    const std::optional<EncryptionState>& encryption() const;
+
+    // Decodes a stream with its filters. Output above `limit` bytes fails with CeilingExceeded.
+    Result<std::string, DecodeError> decode_stream(const Stream& stream, std::size_t limit) const;
+    // The stream's bytes as stored (after decryption, before filters).
+    Result<std::string, DecodeError> raw_stream_data(const Stream& stream, std::size_t limit) const;
+
+    struct Impl;
+
+private:
+    explicit Document(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantle::pdf

@@ -1,0 +1,69 @@
+// Following references under the depth limit; the catalog; the flattened page tree.
+// Missing objects and values of the wrong kind are absent, never errors; only the depth error,
+// the object-count error and the page-tree error stop a run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vantle/core/errors.hpp"
+#include "vantle/core/limits.hpp"
+#include "vantle/pdf/document.hpp"
+
+namespace vantle::pdf {
+
+// Identifies a resource in ordered maps: every Indirect key sorts before every Direct key.
+struct ResourceKey {
+    std::variant<PdfObjectId, std::string> key;  // Indirect, or Direct (a context path)
+    static ResourceKey indirect(PdfObjectId id) { return ResourceKey{id}; }
+    static ResourceKey direct(std::string path) { return ResourceKey{std::move(path)}; }
+    bool is_indirect() const { return key.index() == 0; }
+    friend auto operator<=>(const ResourceKey&, const ResourceKey&) = default;
+    friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
+};
+
+// The final non-reference object. `document` may be null (then every reference is missing).
+PdfResult<const Object*> resolve(const Document* document, const Object* value, std::size_t max_depth);
+// Like resolve, but every failure except ReferenceDepth gives nullptr.
+PdfResult<const Object*> resolve_optional(const Document* document, const Object* value, std::size_t max_depth);
+// Same, keeping shared ownership of the result (for records that outlive the walk).
+PdfResult<ObjectPtr> resolve_optional_ptr(const Document* document, const ObjectPtr& value, std::size_t max_depth);
+
+PdfResult<std::optional<bool>> resolved_bool(const Document* document, const Dictionary& dict, std::string_view key,
+                                            std::size_t max_depth);
+PdfResult<std::optional<std::int64_t>> resolved_integer(const Document* document, const Dictionary& dict,
+                                                       std::string_view key, std::size_t max_depth);
+PdfResult<std::optional<std::string>> resolved_name(const Document* document, const Dictionary& dict,
+                                                   std::string_view key, std::size_t max_depth);
+PdfResult<bool> has_non_empty_string_entry(const Document* document, const Dictionary& dict, std::string_view key,
+                                           std::size_t max_depth);
+// The key is present and its direct value is not Null (no resolution).
+bool contains_key(const Dictionary& dict, std::string_view key);
+// Integer or Real as a double.
+std::optional<double> object_number(const Object& object);
+
+struct Catalog {
+    const Dictionary* dictionary = nullptr;  // inside the loaded document
+    ObjectPtr object;                        // keeps the catalog alive
+    PdfObjectId object_id;
+};
+
+struct PageEntry {
+    std::variant<PdfObjectId, ObjectPtr> page;  // Indirect (reached through a reference) or Direct
+    bool is_indirect() const { return page.index() == 0; }
+    std::optional<PdfObjectId> id() const {
+        return is_indirect() ? std::optional(std::get<PdfObjectId>(page)) : std::nullopt;
+    }
+};
+
+PdfResult<std::optional<Catalog>> resolve_catalog(const Document& document, const SafetyLimits& limits);
+PdfResult<std::vector<PageEntry>> collect_pages(const Document& document, const Catalog& catalog,
+                                                const SafetyLimits& limits);
+// The page dictionary of an entry (resolved through the table for Indirect entries), or nullptr.
+const Dictionary* page_dictionary(const Document& document, const PageEntry& entry);
+
+}  // namespace vantle::pdf
