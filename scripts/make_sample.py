@@ -14,8 +14,7 @@ def main() -> None:
         xmp=xmp_packet(part="1", conformance="B", title="vantle sample"),
         catalog_extra=" /Lang (en-US)",
         page_content=b"0 0 1 rg 72 72 468 648 re f",
-        trailer_extra=" /Info 6 0 R /ID [<5a1e5a1e5a1e5a1e5a1e5a1e5a1e5a1e> <5a1e5a1e5a1e5a1e5a1e5a1e5a1e5a1e>]",
-        extra_objects="{{object 6 0}}\n<< /Producer (vantle sample writer) >>\nendobj\n",
+        trailer_extra=" /ID [<5a1e5a1e5a1e5a1e5a1e5a1e5a1e5a1e> <5a1e5a1e5a1e5a1e5a1e5a1e5a1e5a1e>]",
     )
     out = os.path.join(ROOT, "examples", "sample.pdf")
     with open(out, "wb") as f:

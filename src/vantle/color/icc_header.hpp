@@ -14,3 +14,13 @@ struct IccHeader {
 };
 
 }  // namespace vantle
+
+#include <optional>
+#include <string_view>
+
+namespace vantle {
+
+// Header bytes 8-19; none when fewer than 20 bytes are present.
+std::optional<IccHeader> parse_icc_header(std::string_view bytes);
+
+}  // namespace vantle

@@ -1,0 +1,71 @@
+#include "vantle/structure/document_features.hpp"
+
+namespace vantle {
+
+FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
+    FeatureDemand d;
+    d.structure_rules = is_level_a(profile) || is_pdfua(profile);
+    d.pdfua = is_pdfua(profile);
+    return d;
+}
+
+namespace {
+
+struct DictionaryEntryFacts {
+    std::optional<PdfObjectId> object_id;
+    const pdf::Dictionary* dictionary = nullptr;
+};
+
+PdfResult<DictionaryEntryFacts> entry_facts(const pdf::Document& document, const pdf::Dictionary& catalog,
+                                            std::string_view key, std::size_t depth) {
+    DictionaryEntryFacts facts;
+    const pdf::Object* value = catalog.get(key);
+    if (!value) return facts;
+    facts.object_id = value->as_reference();
+    VANTLE_TRY(const pdf::Object* resolved, pdf::resolve_optional(&document, value, depth));
+    if (resolved) facts.dictionary = resolved->as_dictionary();
+    return facts;
+}
+
+}  // namespace
+
+PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document& document,
+                                                           const std::optional<pdf::Catalog>& catalog,
+                                                           const FeatureDemand& /*demand*/,
+                                                           const SafetyLimits& limits) {
+    DocumentFeatureSummary s;
+    if (!catalog || !catalog->dictionary) return s;
+    const std::size_t depth = limits.max_reference_depth;
+    const pdf::Dictionary& cat = *catalog->dictionary;
+    s.catalog_id = catalog->object_id;
+
+    VANTLE_TRY(auto mark_info, entry_facts(document, cat, "MarkInfo", depth));
+    s.mark_info_object_id = mark_info.object_id;
+    s.mark_info_is_dictionary = mark_info.dictionary != nullptr;
+    if (mark_info.dictionary) {
+        VANTLE_TRY(s.marked, pdf::resolved_bool(&document, *mark_info.dictionary, "Marked", depth));
+        VANTLE_TRY(s.suspects, pdf::resolved_bool(&document, *mark_info.dictionary, "Suspects", depth));
+    }
+
+    VANTLE_TRY(auto prefs, entry_facts(document, cat, "ViewerPreferences", depth));
+    s.viewer_preferences_object_id = prefs.object_id;
+    s.viewer_preferences_is_dictionary = prefs.dictionary != nullptr;
+    if (prefs.dictionary) {
+        VANTLE_TRY(s.display_doc_title, pdf::resolved_bool(&document, *prefs.dictionary, "DisplayDocTitle", depth));
+    }
+
+    if (const pdf::Object* root = cat.get("StructTreeRoot"); root && !root->is_null()) {
+        s.structure_tree.present = true;
+        s.structure_tree.root_object_id = root->as_reference();
+        VANTLE_TRY(const pdf::Object* resolved, pdf::resolve_optional(&document, root, depth));
+        s.structure_tree.valid = resolved && resolved->is_dictionary();
+    }
+    s.struct_tree_root_present = s.structure_tree.present;
+    s.struct_tree_root_object_id = s.structure_tree.root_object_id;
+
+    s.catalog_has_acro_form = pdf::contains_key(cat, "AcroForm");
+    s.catalog_has_action_candidates = pdf::contains_key(cat, "OpenAction") || pdf::contains_key(cat, "AA");
+    return s;
+}
+
+}  // namespace vantle

@@ -1,0 +1,394 @@
+#include "vantle/validation/driver.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vantle/metadata/xmp_dates.hpp"
+#include "vantle/metadata/xmp_rules.hpp"
+#include "vantle/validation/document_rules.hpp"
+#include "vantle/vantle.hpp"
+
+namespace vantle {
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+ValidationResult<std::string> read_file(const std::string& path, const SafetyLimits& limits) {
+    if (path.find('\0') != std::string::npos) {
+        return ValidationError::input_io(EINVAL, "file name contained an unexpected NUL byte");
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ValidationError::input_io_errno(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ValidationError::input_io_errno(errno);
+    if (S_ISDIR(st.st_mode)) return ValidationError::input_io_errno(EISDIR);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limits.max_input_size) return ValidationError(PdfError::input_too_large(size, limits.max_input_size));
+    // Read at most limit + 1 bytes: a file that grew past the limit while we read is still refused.
+    const std::uint64_t cap = limits.max_input_size == UINT64_MAX ? UINT64_MAX : limits.max_input_size + 1;
+    std::string data;
+    data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, cap)));
+    char buf[1 << 16];
+    while (data.size() < cap) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, cap - data.size()));
+        ssize_t n = ::read(fd, buf, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ValidationError::input_io_errno(errno);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    if (data.size() > limits.max_input_size) {
+        return ValidationError(PdfError::input_too_large(data.size(), limits.max_input_size));
+    }
+    return data;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Profile from the document's own identification
+
+ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document) {
+    using VE = ValidationError;
+    if (document.xmp_parse_error) {
+        return VE::invalid_profile_declaration("XMP metadata could not be parsed: " + *document.xmp_parse_error);
+    }
+    if (!document.xmp) return VE::missing_profile_declaration();
+    const XmpMetadata& xmp = *document.xmp;
+    if (xmp.pdfa_identification_present && xmp.pdfua_identification_present) {
+        return VE::invalid_profile_declaration("both PDF/A and PDF/UA identification schemas are present");
+    }
+    if (xmp.pdfa_identification_present) {
+        if (xmp.pdfa_parts.size() != 1) {
+            return VE::invalid_profile_declaration("expected exactly one pdfaid:part value, found " +
+                                                   debug_list(xmp.pdfa_parts));
+        }
+        auto part = xmp_integer_value(xmp.pdfa_parts[0]);
+        if (!part) {
+            return VE::invalid_profile_declaration("pdfaid:part value " + debug_quoted(xmp.pdfa_parts[0]) +
+                                                   " is not an integer");
+        }
+        if (xmp.pdfa_conformances.size() > 1) {
+            return VE::invalid_profile_declaration("expected at most one pdfaid:conformance value, found " +
+                                                   debug_list(xmp.pdfa_conformances));
+        }
+        const std::string* conf = xmp.pdfa_conformances.empty() ? nullptr : &xmp.pdfa_conformances[0];
+        std::optional<ValidationProfile> p;
+        if (conf && conf->size() == 1) {
+            const char c = (*conf)[0];
+            using P = ValidationProfile;
+            if (*part == 1 && c == 'B') p = P::PdfA1b;
+            if (*part == 1 && c == 'A') p = P::PdfA1a;
+            if (*part == 2 && c == 'U') p = P::PdfA2u;
+            if (*part == 2 && c == 'B') p = P::PdfA2b;
+            if (*part == 2 && c == 'A') p = P::PdfA2a;
+            if (*part == 3 && c == 'U') p = P::PdfA3u;
+            if (*part == 3 && c == 'B') p = P::PdfA3b;
+            if (*part == 3 && c == 'A') p = P::PdfA3a;
+        }
+        if (!p) {
+            return VE::invalid_profile_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
+                                                   (conf ? "Some(" + debug_quoted(*conf) + ")" : std::string("None")) +
+                                                   " do not identify a supported PDF/A profile");
+        }
+        return *p;
+    }
+    if (xmp.pdfua_identification_present) {
+        if (xmp.pdfua_parts.size() != 1) {
+            return VE::invalid_profile_declaration("expected exactly one pdfuaid:part value, found " +
+                                                   debug_list(xmp.pdfua_parts));
+        }
+        auto part = xmp_integer_value(xmp.pdfua_parts[0]);
+        if (!part) {
+            return VE::invalid_profile_declaration("pdfuaid:part value " + debug_quoted(xmp.pdfua_parts[0]) +
+                                                   " is not an integer");
+        }
+        if (*part != 1) {
+            return VE::invalid_profile_declaration("pdfuaid:part " + std::to_string(*part) +
+                                                   " does not identify a supported PDF/UA profile");
+        }
+        return ValidationProfile::PdfUa1;
+    }
+    return VE::missing_profile_declaration();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collection: one table per profile family, walked in order
+
+namespace {
+
+struct CollectContext {
+    const ValidationPreparation& preparation;
+    const InspectionSummary& inspections;
+    ValidationProfile profile;
+    ValidationFailures& out;
+    const PdfDocument& doc() const { return preparation.normalized; }
+    const syntax::HeaderSummary& header() const { return inspections.header; }
+    const DocumentFeatureSummary& features() const { return inspections.document_features; }
+};
+
+using ProfileTest = bool (*)(ValidationProfile);
+bool all_profiles(ValidationProfile) { return true; }
+bool only_pdfa1(ValidationProfile p) { return is_pdfa1(p); }
+bool only_level_a(ValidationProfile p) { return is_level_a(p); }
+
+struct RuleGroup {
+    const char* name;
+    InspectionStage stage;
+    bool preflight;  // reads only the preparation, so it can run before any inspection
+    ProfileTest applies;
+    void (*run)(CollectContext&);
+};
+
+using S = InspectionStage;
+
+const RuleGroup kPdfaGroups[] = {
+    {"encryption", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { validate_encryption(c.doc(), c.out); }},
+    {"header", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { validate_header(c.profile, c.header(), c.out); }},
+    {"trailer id", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { validate_trailer_id(c.profile, c.doc(), c.header(), c.out); }},
+    {"catalog", S::DocumentFeatures, true, all_profiles, [](CollectContext& c) { validate_catalog(c.doc(), c.out); }},
+    {"metadata stream", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { validate_metadata_stream(c.doc(), c.out); }},
+    {"xmp properties", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { collect_xmp_failures(c.doc(), c.profile, c.out); }},
+    {"identification", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) {
+         collect_identification_failures(c.doc(), c.profile, c.out);
+         validate_declared_identification(c.profile, c.doc(), c.out);
+     }},
+    {"info consistency", S::DocumentFeatures, true, only_pdfa1,
+     [](CollectContext& c) { collect_info_consistency_failures(c.doc(), c.profile, c.out); }},
+    {"tagged document", S::DocumentFeatures, false, only_level_a,
+     [](CollectContext& c) { validate_mark_info(c.features(), c.out, "PDFA1A-TAGGED-DOCUMENT-001"); }},
+    {"output intents", S::IccBased, false, all_profiles, [](CollectContext&) {}},
+    {"icc based", S::IccBased, false, all_profiles, [](CollectContext&) {}},
+    {"device colour", S::IccBased, false, all_profiles, [](CollectContext&) {}},
+    {"xobjects", S::XObjects, false, all_profiles, [](CollectContext&) {}},
+    {"graphics", S::Graphics, false, all_profiles, [](CollectContext&) {}},
+    {"annotations", S::Annotations, false, all_profiles, [](CollectContext&) {}},
+    {"actions", S::Actions, false, all_profiles, [](CollectContext&) {}},
+    {"forms", S::Forms, false, all_profiles, [](CollectContext&) {}},
+    {"document features", S::DocumentFeaturesComplete, false, all_profiles,
+     [](CollectContext& c) {
+         validate_pdfa1_embedded_files(c.profile, c.features().file_specs_with_embedded_files, {}, c.out);
+     }},
+    {"unicode names", S::UnicodeNames, false, is_pdfa23, [](CollectContext&) {}},
+    {"object limits and stream safety", S::StreamSafety, false, all_profiles,
+     [](CollectContext& c) { validate_object_limits(c.profile, c.inspections, c.out); }},
+    {"font dictionaries", S::Complete, false, all_profiles, [](CollectContext&) {}},
+    {"font embedding", S::Complete, false, all_profiles, [](CollectContext&) {}},
+};
+
+const RuleGroup kPdfuaGroups[] = {
+    {"identification", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { collect_pdfua_identification_failures(c.doc(), c.out); }},
+    {"header", S::DocumentFeatures, true, all_profiles, [](CollectContext& c) { validate_pdfua_header(c.header(), c.out); }},
+    {"encryption", S::DocumentFeatures, true, all_profiles,
+     [](CollectContext& c) { validate_pdfua_encryption(c.doc(), c.out); }},
+    {"metadata", S::DocumentFeatures, true, all_profiles, [](CollectContext& c) { validate_pdfua_metadata(c.doc(), c.out); }},
+    {"viewer preferences", S::DocumentFeatures, false, all_profiles,
+     [](CollectContext& c) { validate_pdfua_viewer_preferences(c.features(), c.out); }},
+    {"marked", S::DocumentFeatures, false, all_profiles,
+     [](CollectContext& c) { validate_mark_info(c.features(), c.out, "PDFUA1-TAGGED-DOCUMENT-001"); }},
+    {"suspects", S::DocumentFeatures, false, all_profiles, [](CollectContext& c) { validate_suspects(c.features(), c.out); }},
+    {"structure tree root", S::DocumentFeatures, false, all_profiles,
+     [](CollectContext& c) { validate_struct_tree_root_presence(c.features(), c.out); }},
+    {"structure elements", S::DocumentFeaturesComplete, false, all_profiles, [](CollectContext&) {}},
+    {"content tagging", S::Content, false, all_profiles, [](CollectContext&) {}},
+    {"annotations", S::Annotations, false, all_profiles, [](CollectContext&) {}},
+    {"forms", S::Forms, false, all_profiles, [](CollectContext&) {}},
+    {"actions", S::Actions, false, all_profiles, [](CollectContext&) {}},
+    {"fonts", S::Complete, false, all_profiles, [](CollectContext&) {}},
+};
+
+template <std::size_t N>
+void walk_groups(const RuleGroup (&groups)[N], CollectContext& ctx, ValidationMode mode, InspectionStage stage,
+                 bool stop_after_encryption, bool preflight_only = false) {
+    for (std::size_t i = 0; i < N; ++i) {
+        const RuleGroup& g = groups[i];
+        if (mode == ValidationMode::Lazy && g.stage > stage) continue;
+        if (preflight_only && !g.preflight) continue;
+        if (!g.applies(ctx.profile)) continue;
+        g.run(ctx);
+        if (stop_after_encryption && i == 0) return;
+        if (mode == ValidationMode::Lazy && !ctx.out.is_empty()) return;
+    }
+}
+
+}  // namespace
+
+void collect_validation_failures(const ValidationPreparation& preparation, const InspectionSummary& inspections,
+                                 ValidationProfile profile, ValidationMode mode, InspectionStage stage,
+                                 ValidationFailures& failures) {
+    CollectContext ctx{preparation, inspections, profile, failures};
+    if (is_pdfua(profile)) {
+        walk_groups(kPdfuaGroups, ctx, mode, stage, false);
+    } else {
+        walk_groups(kPdfaGroups, ctx, mode, stage, preparation.normalized.encrypted_content_unavailable);
+    }
+}
+
+// The document-level rows that need no inspection; a failure among them is a failure of the full
+// rule set too, so the two modes cannot disagree.
+bool has_preflight_failure(const ValidationPreparation& preparation, const InspectionSummary& inspections,
+                           ValidationProfile profile) {
+    ValidationFailures failures;
+    CollectContext ctx{preparation, inspections, profile, failures};
+    if (is_pdfua(profile)) {
+        walk_groups(kPdfuaGroups, ctx, ValidationMode::Lazy, InspectionStage::DocumentFeatures, false, true);
+    } else {
+        walk_groups(kPdfaGroups, ctx, ValidationMode::Lazy, InspectionStage::DocumentFeatures,
+                    preparation.normalized.encrypted_content_unavailable, true);
+    }
+    return !failures.is_empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finishing
+
+std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile profile) {
+    static constexpr const char* kPrefixes[] = {nullptr, nullptr, "PDFA2B", "PDFA2A", "PDFA2U",
+                                                "PDFA3B", "PDFA3A", "PDFA3U", nullptr};
+    const char* prefix = kPrefixes[ordinal(profile)];
+    if (prefix && (rule_id.starts_with("PDFA1A-") || rule_id.starts_with("PDFA1B-"))) {
+        return std::string(prefix) + "-" + std::string(rule_id.substr(7));
+    }
+    return std::string(rule_id);
+}
+
+std::uint64_t rule_total(ValidationProfile profile) {
+    static constexpr std::uint64_t kTotals[] = {134, 140, 144, 154, 146, 146, 156, 148, 104};
+    return kTotals[ordinal(profile)];
+}
+
+namespace {
+
+ValidationReport finish_report(PdfDocument document, ValidationFailures failures, ValidationProfile profile) {
+    ValidationReport report;
+    for (auto& f : failures.entries) f.rule_id = remap_local_rule_id(f.rule_id, profile);
+    std::stable_sort(failures.entries.begin(), failures.entries.end(),
+                     [](const ValidationFailure& a, const ValidationFailure& b) { return a.rule_id < b.rule_id; });
+    std::set<std::string_view> distinct;
+    for (const auto& f : failures.entries) distinct.insert(f.rule_id);
+    report.rules.total = rule_total(profile);
+    report.rules.failed = distinct.size();
+    report.rules.passed = report.rules.total > report.rules.failed ? report.rules.total - report.rules.failed : 0;
+    report.checks.failed = failures.failed_checks;
+    report.is_compliant = failures.entries.empty();
+    report.failures = std::move(failures.entries);
+    report.profile = profile;
+    report.document = std::move(document);
+    return report;
+}
+
+ValidationResult<ValidationProfile> settle_profile(const ValidationOptions& options, const PdfDocument& document) {
+    if (options.profile) return *options.profile;
+    return declared_profile(document);
+}
+
+void fill_early_slots(const ValidationPreparation& prep, InspectionSummary& inspections) {
+    if (prep.syntax) {
+        inspections.header = prep.syntax->header;
+        inspections.object_limits = prep.syntax->object_limits;
+    }
+}
+
+}  // namespace
+
+ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes, const ValidationOptions& options) {
+    const SafetyLimits& limits = options.limits;
+    auto prepared = prepare_for_validation(bytes, limits);
+    if (!prepared.ok()) return ValidationError(std::move(prepared).error());
+    ValidationPreparation prep = std::move(prepared).value();
+    with_syntax(prep, limits);
+    auto profile = settle_profile(options, prep.normalized);
+    if (!profile.ok()) return std::move(profile).error();
+
+    InspectionPlan plan = InspectionPlan::for_profile(*profile);
+    InspectionSummary inspections;
+    fill_early_slots(prep, inspections);
+    for (InspectionStage stage : kInspectionOrder) {
+        auto r = run_inspection_stage(stage, prep, plan, limits, inspections);
+        if (!r.ok()) return ValidationError(std::move(r).error());
+    }
+    ValidationFailures failures;
+    collect_validation_failures(prep, inspections, *profile, ValidationMode::Exhaustive, InspectionStage::Complete,
+                                failures);
+    return finish_report(std::move(prep.normalized), std::move(failures), *profile);
+}
+
+ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, const ValidationOptions& options) {
+    const SafetyLimits& limits = options.limits;
+    auto prepared = prepare_for_validation_without_font_summary(bytes, limits);
+    if (!prepared.ok()) return ValidationError(std::move(prepared).error());
+    ValidationPreparation prep = std::move(prepared).value();
+    with_syntax(prep, limits);
+    auto profile = settle_profile(options, prep.normalized);
+    if (!profile.ok()) return std::move(profile).error();
+    const ValidationProfile p = *profile;
+
+    InspectionSummary inspections;
+    fill_early_slots(prep, inspections);
+    if (has_preflight_failure(prep, inspections, p)) return ComplianceResult{false, p};
+
+    InspectionPlan plan = InspectionPlan::for_profile(p);
+    for (InspectionStage stage : kInspectionOrder) {
+        auto r = run_inspection_stage(stage, prep, plan, limits, inspections);
+        if (!r.ok()) return ValidationError(std::move(r).error());
+        bool check;
+        if (is_pdfua(p)) {
+            check = stage == S::DocumentFeatures || stage == S::Content || stage == S::Annotations ||
+                    stage == S::Actions || stage == S::Forms || stage == S::Complete;
+        } else {
+            check = stage != S::DocumentFeatures;
+        }
+        if (!check) continue;
+        ValidationFailures failures;
+        collect_validation_failures(prep, inspections, p, ValidationMode::Lazy, stage, failures);
+        if (!failures.is_empty()) return ComplianceResult{false, p};
+    }
+    return ComplianceResult{true, p};
+}
+
+ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {
+    auto bytes = read_file(path, options.limits);
+    if (!bytes.ok()) return std::move(bytes).error();
+    return validate_bytes_lazy(bytes.value(), options);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options) {
+    auto bytes = read_file(path, options.limits);
+    if (!bytes.ok()) return std::move(bytes).error();
+    auto report = validate_bytes_with_mode(bytes.value(), options);
+    if (report.ok()) report.value().source = path;
+    return report;
+}
+
+ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
+    return validate_bytes_with_mode(bytes, options);
+}
+
+ValidationResult<ComplianceResult> is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
+    return validate_pdf_lazy(path, options);
+}
+
+ValidationResult<ComplianceResult> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
+    return validate_bytes_lazy(bytes, options);
+}
+
+}  // namespace vantle

@@ -1,0 +1,33 @@
+// From an entry point to a finished report: preparation, profile, inspections, collection,
+// renaming, sorting and counting; and the compliance-only mode that stops at the first failure.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vantle/core/errors.hpp"
+#include "vantle/core/failures.hpp"
+#include "vantle/core/limits.hpp"
+#include "vantle/core/report.hpp"
+#include "vantle/validation/inspections.hpp"
+#include "vantle/validation/preparation.hpp"
+
+namespace vantle {
+
+enum class ValidationMode : std::uint8_t { Exhaustive = 0, Lazy = 1 };
+
+ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document);
+
+void collect_validation_failures(const ValidationPreparation& preparation, const InspectionSummary& inspections,
+                                 ValidationProfile profile, ValidationMode mode, InspectionStage stage,
+                                 ValidationFailures& failures);
+
+// "PDFA1B-HEADER-001" under PDF/A-3u becomes "PDFA3U-HEADER-001".
+std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile profile);
+std::uint64_t rule_total(ValidationProfile profile);
+
+ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes, const ValidationOptions& options);
+ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, const ValidationOptions& options);
+ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options);
+
+}  // namespace vantle

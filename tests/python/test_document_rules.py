@@ -1,0 +1,155 @@
+"""End-to-end fixtures for the document-level rows and the driver's collection, renaming and counting."""
+import pytest
+
+import vantle
+from pdf_fixtures import HEADER, expand, minimal_pdf, xmp_packet
+
+GOOD_XMP_1B = xmp_packet(part="1", conformance="B")
+
+
+def rules(report):
+    return [f.rule_id for f in report.failures]
+
+
+def validate(data, profile):
+    return vantle.validate_pdf_bytes(data, profile=profile)
+
+
+@pytest.mark.parametrize(
+    "header,profile,fails",
+    [
+        (b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n", "1b", False),
+        (b"%PDF-2.0\n%\xe2\xe3\xcf\xd3\n", "2b", True),
+        (b"%PDF-2.0\n%\xe2\xe3\xcf\xd3\n", "1b", False),
+    ],
+)
+def test_header_row_depends_on_part(header, profile, fails):
+    code = {"1b": "PDFA1B", "2b": "PDFA2B"}[profile]
+    xmp = xmp_packet(part=profile[0], conformance="B")
+    report = validate(minimal_pdf(header=header, xmp=xmp), profile)
+    assert (f"{code}-HEADER-001" in rules(report)) == fails
+
+
+def test_missing_binary_comment_and_post_eof_data():
+    report = validate(minimal_pdf(header=b"%PDF-1.4\n", xmp=GOOD_XMP_1B, tail=b"\ngarbage after eof\n"), "1b")
+    assert "PDFA1B-HEADER-BINARY-COMMENT-001" in rules(report)
+    assert "PDFA1B-POST-EOF-DATA-001" in rules(report)
+
+
+def test_trailer_id_required_in_raw_last_trailer_for_pdfa2():
+    report = validate(minimal_pdf(xmp=xmp_packet(part="2", conformance="B"), trailer_extra=""), "2b")
+    assert "PDFA2B-TRAILER-ID-001" in rules(report)
+
+
+def test_metadata_rows_and_categories():
+    # No metadata at all: structure row, then the identification schema row.
+    report = validate(minimal_pdf(), "1b")
+    by_rule = {f.rule_id: f for f in report.failures}
+    assert "PDFA1B-METADATA-STRUCTURE-001" in by_rule
+    assert str(by_rule["PDFA1B-METADATA-STRUCTURE-001"].category) in ("FailureCategory.METADATA", "metadata") or \
+        by_rule["PDFA1B-METADATA-STRUCTURE-001"].category.value == "metadata"
+
+
+def test_metadata_that_is_a_dictionary():
+    data = minimal_pdf(catalog_extra=" /Metadata << /Type /Metadata >>")
+    report = validate(data, "1b")
+    msgs = {f.rule_id: f.message for f in report.failures}
+    assert msgs["PDFA1B-XMP-001"] == (
+        "XMP metadata cannot be parsed: required object has an unexpected type: Metadata is not a stream"
+    )
+
+
+def test_conformance_lower_case_is_reported_renamed():
+    report = validate(minimal_pdf(xmp=xmp_packet(part="2", conformance="b")), "2b")
+    f = [f for f in report.failures if f.rule_id == "PDFA2B-ID-CONFORMANCE-001"]
+    assert f and f[0].message == 'XMP declares PDF/A conformance values ["b"], expected exactly one B'
+
+
+def test_part_mismatch():
+    report = validate(minimal_pdf(xmp=xmp_packet(part="1", conformance="B")), "2b")
+    f = [f for f in report.failures if f.rule_id == "PDFA2B-ID-PART-001"]
+    assert f and f[0].message == 'XMP declares PDF/A part values ["1"], expected exactly one value 2'
+
+
+def test_counts_against_profile_totals():
+    totals = {"1b": 134, "1a": 140, "2b": 144, "2a": 154, "2u": 146, "3b": 146, "3a": 156, "3u": 148, "ua1": 104}
+    data = minimal_pdf()
+    for code, total in totals.items():
+        report = validate(data, code)
+        assert report.rules.total == total
+        assert report.rules.failed == len(set(rules(report)))
+        assert report.rules.passed == total - report.rules.failed
+        assert report.checks.failed >= report.rules.failed
+        assert rules(report) == sorted(rules(report))
+        for rule in rules(report):
+            if code not in ("1b", "1a", "ua1"):
+                assert not rule.startswith(("PDFA1B-", "PDFA1A-"))
+
+
+def test_level_a_requires_marked_content():
+    data = minimal_pdf(xmp=xmp_packet(part="1", conformance="A"), catalog_extra=" /MarkInfo 7 0 R",
+                       extra_objects="{{object 7 0}}\n<< /Suspects false >>\nendobj\n")
+    report = validate(data, "1a")
+    f = [f for f in report.failures if f.rule_id == "PDFA1A-TAGGED-DOCUMENT-001"]
+    assert f and f[0].object_id is not None and f[0].object_id.object_number == 7
+
+
+def test_pdfua_document_flags():
+    xmp = xmp_packet(part=None, conformance=None, ua_part="1", title="T")
+    data = minimal_pdf(xmp=xmp, catalog_extra=" /MarkInfo << /Marked true /Suspects true >>")
+    report = validate(data, "ua1")
+    got = rules(report)
+    assert "PDFUA1-SUSPECTS-001" in got
+    assert "PDFUA1-TAGGED-DOCUMENT-001" not in got
+    assert "PDFUA1-VIEWER-PREFERENCES-001" in got
+    assert "PDFUA1-STRUCT-TREE-ROOT-001" in got
+    assert "PDFUA1-METADATA-TITLE-001" not in got
+
+
+def test_missing_catalog_is_reported_with_root_reference():
+    data = expand(
+        "{{header}}{{object 1 0}}\n<< /Type /Page >>\nendobj\n{{xref}}trailer\n<< /Size 2 /Root 1 0 R >>\n"
+        "{{startxref}}\n%%EOF\n",
+        header=HEADER,
+    )
+    report = validate(data, "1b")
+    f = [f for f in report.failures if f.rule_id == "PDFA1B-CATALOG-001"]
+    assert f and f[0].object_id.object_number == 1
+    assert report.document.page_count == 0
+
+
+def test_modes_agree_on_compliance_for_simple_fixtures():
+    samples = [minimal_pdf(), minimal_pdf(xmp=GOOD_XMP_1B), minimal_pdf(header=b"%PDF-1.4\n", xmp=GOOD_XMP_1B)]
+    for data in samples:
+        for code in ("1b", "2b", "ua1"):
+            full = validate(data, code).is_compliant
+            assert vantle.is_pdf_compliant_bytes(data, profile=code) == full
+
+
+def test_declared_profile_comes_from_xmp():
+    report = vantle.validate_pdf_bytes(minimal_pdf(xmp=xmp_packet(part="2", conformance="U")))
+    assert report.profile.value == "2u"
+
+
+@pytest.mark.parametrize(
+    "xmp,message",
+    [
+        (None, "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required"),
+        (xmp_packet(part="2", conformance="b"),
+         'document has an invalid validation profile declaration: pdfaid:part 2 and pdfaid:conformance Some("b") '
+         "do not identify a supported PDF/A profile"),
+        (xmp_packet(part="1", conformance="B", extra="<pdfaid:part>2</pdfaid:part>"),
+         'document has an invalid validation profile declaration: expected exactly one pdfaid:part value, found '
+         '["1", "2"]'),
+        (xmp_packet(part="1", conformance="B", ua_part="1"),
+         "document has an invalid validation profile declaration: both PDF/A and PDF/UA identification schemas "
+         "are present"),
+        (xmp_packet(part=None, conformance=None, ua_part="2"),
+         "document has an invalid validation profile declaration: pdfuaid:part 2 does not identify a supported "
+         "PDF/UA profile"),
+    ],
+)
+def test_declared_profile_errors(xmp, message):
+    with pytest.raises(vantle.ProfileError) as e:
+        vantle.validate_pdf_bytes(minimal_pdf(xmp=xmp))
+    assert str(e.value) == message
