@@ -1,0 +1,94 @@
+// Turning untrusted XMP bytes into a bounded, namespace-resolved XML tree.
+//
+// The XML reader (pugixml) is neither namespace-aware nor limited on its own: this module decodes
+// the bytes to UTF-8, refuses DTDs and over-deep or over-large documents before the reader sees
+// them, and resolves xmlns declarations into its own read-only tree.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/result.hpp"
+
+namespace vantle {
+
+// Deepest element nesting accepted in an XMP packet.
+inline constexpr std::size_t kMaxXmlDepth = 128;
+// Largest number of nodes (elements, text runs, comments, processing instructions) accepted.
+inline constexpr std::size_t kMaxXmlNodes = 100000;
+
+struct XmlParsingOptions {
+    bool allow_dtd = false;
+    std::size_t node_limit = kMaxXmlNodes;
+    std::size_t depth_limit = kMaxXmlDepth;
+};
+
+XmlParsingOptions bounded_parsing_options();
+
+// Bytes of any Unicode encoding (UTF-8/16/32, with or without BOM) to UTF-8 text. Invalid UTF-8 is
+// repaired by reading stray bytes as Windows-1252, and control characters are then blanked.
+std::string decode_xml(std::string_view bytes);
+
+// Blanks control characters, raw or as numeric character references, that XML does not allow.
+std::string repair_xml_controls(std::string_view text);
+
+// A byte scan of the text before parsing: refuses DTDs, unterminated markup, nesting deeper than
+// the limit and more nodes than the limit. Returns the failure message, if any.
+std::optional<std::string> preflight_xml_depth(std::string_view text);
+
+enum class XmlNodeKind : unsigned char { Document, Element, Text, Cdata, Comment, ProcessingInstruction };
+
+struct XmlAttribute {
+    std::string ns;      // resolved namespace URI; empty when the attribute has no prefix
+    std::string prefix;  // as written in the source
+    std::string local;
+    std::string value;
+};
+
+struct XmlNode {
+    XmlNodeKind kind = XmlNodeKind::Document;
+    std::string ns;      // Element: resolved namespace URI (empty: none)
+    std::string prefix;  // Element: the prefix as written
+    std::string local;   // Element: local name; ProcessingInstruction: target
+    std::string value;   // Text, Cdata, Comment: content; ProcessingInstruction: its data
+    std::vector<XmlAttribute> attributes;  // namespace declarations excluded
+    std::vector<std::size_t> children;
+    std::size_t parent = static_cast<std::size_t>(-1);
+    std::size_t source_start = 0;  // byte offset of the node's first character ('<' for markup)
+};
+
+// A parsed document: nodes[0] is the document node; the text is the exact text that was parsed,
+// so that source offsets index into it.
+struct XmlTree {
+    std::string text;
+    std::vector<XmlNode> nodes;
+
+    const XmlNode& node(std::size_t i) const { return nodes[i]; }
+    // Text and CDATA content of an element's direct children, concatenated.
+    std::string text_content(std::size_t element) const;
+    bool has_element_children(std::size_t element) const;
+    // End offset (one past the closing '>') of an element that starts at `source_start`.
+    std::size_t element_source_end(std::size_t element) const;
+};
+
+// Parses the text under the limits: refuses invalid characters, unknown entities, unbound
+// prefixes, duplicate attributes and more than one root element. The error is a message.
+Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options);
+
+// Depth guard on a parsed tree (elements among a node and its ancestors).
+std::optional<std::string> validate_xml_depth(const XmlTree& tree);
+
+// The whole pipeline for one packet: preflight, parse, on failure repair controls and retry.
+Result<XmlTree, std::string> parse_bounded_xml(std::string text);
+
+// Strict UTF-8 check: no overlong forms, surrogates or code points above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+// Appends a code point as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+// Decodes valid UTF-8 (as produced by decode_xml) into code points.
+std::u32string utf8_to_utf32(std::string_view text);
+
+}  // namespace vantle
