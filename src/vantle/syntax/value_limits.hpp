@@ -1,0 +1,19 @@
+// The PDF/A implementation limits, shared by the walk over raw values and the walk over the
+// reader's objects so both apply the same thresholds.
+#pragma once
+
+#include <cstddef>
+
+#include "vantle/syntax/raw_scan.hpp"
+
+namespace vantle::syntax {
+
+void record_real(double value, RawValueFindings& findings);
+void record_string_length(std::size_t length, RawValueFindings& findings);
+void record_name_length(std::size_t length, RawValueFindings& findings);
+void record_array_size(std::size_t size, RawValueFindings& findings);
+void record_dictionary_size(std::size_t non_null_entries, RawValueFindings& findings);
+// Sorts every list and keeps each id once.
+void finish_object_limits(ObjectLimitsSummary& limits);
+
+}  // namespace vantle::syntax
