@@ -1,0 +1,525 @@
+"""The ``vantle`` command: validate PDF files, folders of PDF files or standard input.
+
+Exit status: 0 when every file complies, 1 when at least one does not, 2 when a file could not be
+validated (missing, unreadable, parse, limit or profile error) or on a usage error.
+"""
+
+from __future__ import annotations
+
+import argparse
+import collections
+import concurrent.futures
+import json
+import os
+import sys
+import threading
+import time
+from dataclasses import dataclass
+from typing import IO, Callable, Iterator, Sequence
+
+from . import _vantle
+from ._vantle import SafetyLimits, ValidationError, ValidationFailure, ValidationReport
+
+EXIT_COMPLIANT = 0
+EXIT_NOT_COMPLIANT = 1
+EXIT_ERROR = 2
+
+STDIN = "-"
+_U64_MAX = 2**64 - 1
+_READ_CHUNK = 1 << 20
+
+# The SafetyLimits fields, in constructor order; each becomes a --max-... option.
+LIMIT_FIELDS = (
+    "max_input_size",
+    "max_decoded_stream_size",
+    "max_total_decoded_content_size",
+    "max_form_invocations",
+    "max_object_count",
+    "max_reference_depth",
+    "max_xref_revisions",
+    "max_table_span",
+    "max_table_grid_rows",
+    "max_table_grid_columns",
+    "max_table_grid_cells",
+    "max_unicode_cmap_mappings",
+)
+
+
+# --- arguments ---------------------------------------------------------------------------------
+
+
+def _non_negative(text: str) -> int:
+    try:
+        value = int(text, 10)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"invalid non-negative integer: {text!r}") from None
+    if value < 0 or value > _U64_MAX:
+        raise argparse.ArgumentTypeError(f"value out of range: {text}")
+    return value
+
+
+def _positive(text: str) -> int:
+    value = _non_negative(text)
+    if value == 0:
+        raise argparse.ArgumentTypeError("must be at least 1")
+    return value
+
+
+def build_parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="vantle",
+        description="Validate PDF files against PDF/A and PDF/UA profiles.",
+        epilog="Exit status: 0 all files comply, 1 at least one does not, 2 a file could not be validated "
+        "or usage error.",
+    )
+    parser.add_argument(
+        "paths",
+        nargs="+",
+        metavar="PATH",
+        help="a PDF file, a folder (searched recursively for *.pdf, any case), or - for standard input",
+    )
+    parser.add_argument(
+        "--profile",
+        metavar="CODE",
+        help="profile to apply (1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1, or spellings such as PDF/A-2b); "
+        "default: the document's own declaration",
+    )
+    parser.add_argument("--format", choices=("text", "json", "jsonl"), default="text", help="output format")
+    parser.add_argument("--output", metavar="FILE", help="write results to FILE instead of standard output")
+    parser.add_argument(
+        "--jobs",
+        type=_positive,
+        default=os.cpu_count() or 1,
+        metavar="N",
+        help="number of files validated at the same time (default: the number of CPUs)",
+    )
+    parser.add_argument("--fast", action="store_true", help="compliance-only mode: one verdict per file")
+    parser.add_argument(
+        "--max-failures",
+        type=_non_negative,
+        metavar="N",
+        help="list at most N failures per file in text output",
+    )
+    limits = parser.add_argument_group("safety limits")
+    limits.add_argument(
+        "--unlimited",
+        action="store_true",
+        help="disable all safety limits (use only with trusted files); --max-... options still apply",
+    )
+    for field in LIMIT_FIELDS:
+        default = getattr(SafetyLimits, "DEFAULT_" + field.upper())
+        limits.add_argument(
+            "--" + field.replace("_", "-"),
+            dest=field,
+            type=_non_negative,
+            metavar="N",
+            help=f"default: {default}",
+        )
+    return parser
+
+
+def limits_from_args(args: argparse.Namespace) -> SafetyLimits:
+    limits = SafetyLimits.unlimited() if args.unlimited else SafetyLimits()
+    for field in LIMIT_FIELDS:
+        value = getattr(args, field)
+        if value is not None:
+            setattr(limits, field, value)
+    return limits
+
+
+def _check_profile(profile: str | None) -> str | None:
+    """The profile parser's message when `profile` names no profile, else None."""
+    if profile is None:
+        return None
+    try:
+        # Arguments are converted before any input is read, so an empty buffer checks only the name.
+        _vantle.is_pdf_compliant_bytes(b"", profile=profile)
+    except (ValueError, TypeError) as error:
+        return str(error)
+    except ValidationError:
+        pass
+    return None
+
+
+# --- inputs ------------------------------------------------------------------------------------
+
+
+@dataclass
+class Input:
+    name: str  # as shown to the user and written to "file"
+    path: str | None  # None for standard input
+    error: str | None = None  # set when the input could not even be listed
+
+
+def display_name(path: str) -> str:
+    """A path as text that can always be printed: undecodable bytes become U+FFFD."""
+    return path.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+def expand_inputs(paths: Sequence[str], warn: Callable[[str], None]) -> list[Input]:
+    inputs: list[Input] = []
+    for path in paths:
+        if path == STDIN:
+            inputs.append(Input(STDIN, None))
+        elif os.path.isdir(path):
+            found = list(_walk_pdfs(path))
+            if not found:
+                warn(f"{display_name(path)}: no PDF files found")
+            inputs.extend(found)
+        else:
+            # Missing and unreadable paths are validated all the same: the error names the file.
+            inputs.append(Input(display_name(path), path))
+    return inputs
+
+
+def _walk_pdfs(root: str) -> Iterator[Input]:
+    errors: list[OSError] = []
+    for directory, dirnames, filenames in os.walk(root, onerror=errors.append):
+        dirnames.sort()
+        for error in errors:
+            name = error.filename if isinstance(error.filename, str) else directory
+            yield Input(display_name(name), None, error.strerror or str(error))
+        errors.clear()
+        for filename in sorted(filenames):
+            if filename.lower().endswith(".pdf"):
+                full = os.path.join(directory, filename)
+                yield Input(display_name(full), full)
+    for error in errors:
+        name = error.filename if isinstance(error.filename, str) else root
+        yield Input(display_name(name), None, error.strerror or str(error))
+
+
+def read_stdin(limit: int) -> bytes:
+    """Standard input, read whole but kept only up to the input-size limit."""
+    if sys.stdin is None:
+        raise OSError("standard input is not available")
+    stream = sys.stdin.buffer
+    if limit >= sys.maxsize:
+        return stream.read()
+    kept = bytearray()
+    total = 0
+    while True:
+        chunk = stream.read(_READ_CHUNK)
+        if not chunk:
+            break
+        total += len(chunk)
+        if len(kept) <= limit:
+            kept += chunk[: limit + 1 - len(kept)]
+    if total > limit:
+        raise _vantle.SafetyLimitError(f"input is {total} bytes, exceeding the {limit}-byte limit")
+    return bytes(kept)
+
+
+# --- validation --------------------------------------------------------------------------------
+
+
+@dataclass
+class Outcome:
+    name: str
+    report: ValidationReport | None = None
+    compliant: bool | None = None
+    error: str | None = None
+
+    @property
+    def is_compliant(self) -> bool:
+        if self.report is not None:
+            return self.report.is_compliant
+        return bool(self.compliant)
+
+
+def validate_input(
+    item: Input, stdin_data: bytes | None, stdin_error: str | None, options: dict, fast: bool
+) -> Outcome:
+    if item.error is not None:
+        return Outcome(item.name, error=item.error)
+    try:
+        if item.path is None:
+            if stdin_error is not None:
+                return Outcome(item.name, error=stdin_error)
+            assert stdin_data is not None
+            if fast:
+                return Outcome(item.name, compliant=_vantle.is_pdf_compliant_bytes(stdin_data, **options))
+            return Outcome(item.name, report=_vantle.validate_pdf_bytes(stdin_data, **options))
+        if fast:
+            return Outcome(item.name, compliant=_vantle.is_pdf_compliant(item.path, **options))
+        return Outcome(item.name, report=_vantle.validate_pdf(item.path, **options))
+    except (ValidationError, OSError, ValueError) as error:
+        return Outcome(item.name, error=str(error) or type(error).__name__)
+    except Exception as error:  # noqa: BLE001  one file's failure never stops the batch
+        return Outcome(item.name, error=f"internal error: {type(error).__name__}: {error}")
+
+
+def run_in_order(
+    work: Callable[[Input], Outcome],
+    inputs: Sequence[Input],
+    jobs: int,
+    on_done: Callable[[], None],
+) -> Iterator[Outcome]:
+    """Outcomes in input order, computed on `jobs` threads with a bounded look-ahead."""
+    window = max(1, jobs) * 4
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, len(inputs)))) as pool:
+        pending: collections.deque[concurrent.futures.Future[Outcome]] = collections.deque()
+        queue = iter(inputs)
+        try:
+            while True:
+                while len(pending) < window:
+                    item = next(queue, None)
+                    if item is None:
+                        break
+                    future = pool.submit(work, item)
+                    future.add_done_callback(lambda _f: on_done())
+                    pending.append(future)
+                if not pending:
+                    return
+                yield pending.popleft().result()
+        finally:
+            for future in pending:
+                future.cancel()
+
+
+# --- rendering ---------------------------------------------------------------------------------
+
+
+def failure_text(failure: ValidationFailure) -> str:
+    text = f"[{failure.rule_id}] {failure.category.name}: {failure.message}"
+    object_id = failure.object_id
+    if object_id is not None:
+        text += f" (object {object_id.object_number} {object_id.generation})"
+    return text
+
+
+def report_text(report: ValidationReport, max_failures: int | None) -> str:
+    text = str(report)
+    failures = report.failures
+    if max_failures is None or len(failures) <= max_failures:
+        return text
+    listed = "".join(failure_text(f) + "\n" for f in failures)
+    header = text[: len(text) - len(listed)] if text.endswith(listed) else text
+    shown = "".join(failure_text(f) + "\n" for f in failures[:max_failures])
+    return f"{header}{shown}... {len(failures) - max_failures} more failure(s) not listed\n"
+
+
+def json_with_file(text: str, name: str) -> str:
+    """The report's compact JSON with "file" as its first key (added when the report has none)."""
+    if text.startswith('{"file":'):
+        return text
+    return '{"file":' + json.dumps(name, ensure_ascii=False) + "," + text[1:]
+
+
+def verdict_json(outcome: Outcome) -> str:
+    verdict = {"file": outcome.name, "compliant": outcome.is_compliant}
+    return json.dumps(verdict, ensure_ascii=False, separators=(",", ":"))
+
+
+class Writer:
+    """Writes results in input order in the chosen format."""
+
+    def __init__(self, stream: IO[bytes], fmt: str, fast: bool, max_failures: int | None, several: bool):
+        self.stream = stream
+        self.format = fmt
+        self.fast = fast
+        self.max_failures = max_failures
+        self.several = several
+        self.count = 0
+
+    def _write(self, text: str) -> None:
+        self.stream.write(text.encode("utf-8", "surrogateescape"))
+        self.stream.flush()
+
+    def begin(self) -> None:
+        if self.format == "json" and self.several:
+            self._write("[")
+
+    def add(self, outcome: Outcome) -> None:
+        if self.format == "text":
+            if self.fast:
+                verdict = "compliant" if outcome.is_compliant else "not compliant"
+                self._write(f"{outcome.name}: {verdict}\n")
+            else:
+                assert outcome.report is not None
+                text = report_text(outcome.report, self.max_failures)
+                if self.several:
+                    text = ("\n" if self.count else "") + f"File: {outcome.name}\n" + text
+                self._write(text)
+        else:
+            if self.fast:
+                item = verdict_json(outcome)
+            else:
+                assert outcome.report is not None
+                item = json_with_file(outcome.report.to_json(), outcome.name)
+            if self.format == "jsonl" or not self.several:
+                self._write(item + "\n")
+            else:
+                self._write(("," if self.count else "") + item)
+        self.count += 1
+
+    def end(self) -> None:
+        if self.format == "json" and self.several:
+            self._write("]\n")
+
+
+class Progress:
+    """A one-line progress bar on a terminal: files done, rate and time left."""
+
+    WIDTH = 24
+
+    def __init__(self, stream: IO[str], total: int, enabled: bool):
+        self.stream = stream
+        self.total = total
+        self.enabled = enabled
+        self.done = 0
+        self.start = time.monotonic()
+        self.lock = threading.Lock()
+        self.shown = False
+
+    def advance(self) -> None:
+        with self.lock:
+            self.done += 1
+            self._draw()
+
+    def _draw(self) -> None:
+        if not self.enabled:
+            return
+        elapsed = max(time.monotonic() - self.start, 1e-9)
+        rate = self.done / elapsed
+        filled = self.WIDTH * self.done // max(self.total, 1)
+        bar = "#" * filled + "-" * (self.WIDTH - filled)
+        left = (self.total - self.done) / rate if rate > 0 else 0.0
+        counts = f"{self.done}/{self.total} files, {rate:.1f} files/s, {_duration(left)} left"
+        self.stream.write(f"\r[{bar}] {counts}")
+        self.stream.flush()
+        self.shown = True
+
+    def _clear(self) -> None:
+        if self.shown:
+            self.stream.write("\r\x1b[K")
+            self.stream.flush()
+            self.shown = False
+
+    def message(self, text: str) -> None:
+        """Prints a line on the same stream without tearing the bar."""
+        with self.lock:
+            self._clear()
+            self.stream.write(text + "\n")
+            self.stream.flush()
+            if self.done:
+                self._draw()
+
+    def finish(self) -> None:
+        with self.lock:
+            self._clear()
+            self.enabled = False
+
+
+def _duration(seconds: float) -> str:
+    seconds = int(seconds + 0.5)
+    if seconds < 60:
+        return f"{seconds}s"
+    minutes, seconds = divmod(seconds, 60)
+    if minutes < 60:
+        return f"{minutes}m{seconds:02d}s"
+    hours, minutes = divmod(minutes, 60)
+    return f"{hours}h{minutes:02d}m"
+
+
+# --- main --------------------------------------------------------------------------------------
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    parser = build_parser()
+    try:
+        args = parser.parse_args(argv)
+    except SystemExit as exit_request:  # --help, or a usage error (argparse exits with 2)
+        code = exit_request.code
+        return code if isinstance(code, int) else EXIT_ERROR
+    stderr = sys.stderr
+
+    def error_line(text: str) -> None:
+        stderr.write(f"vantle: {text}\n")
+        stderr.flush()
+
+    profile_problem = _check_profile(args.profile)
+    if profile_problem is not None:
+        parser.print_usage(stderr)
+        error_line(f"error: argument --profile: {profile_problem}")
+        return EXIT_ERROR
+
+    limits = limits_from_args(args)
+    options = {"profile": args.profile, "limits": limits}
+
+    inputs = expand_inputs(args.paths, error_line)
+    if not inputs:
+        error_line("error: no PDF files to validate")
+        return EXIT_ERROR
+
+    stdin_data: bytes | None = None
+    stdin_error: str | None = None
+    if any(item.path is None and item.error is None for item in inputs):
+        try:
+            stdin_data = read_stdin(limits.max_input_size)
+        except (ValidationError, OSError) as error:
+            stdin_error = str(error)
+
+    if args.output is not None:
+        try:
+            out_stream: IO[bytes] = open(args.output, "wb")  # noqa: SIM115  closed below
+        except OSError as error:
+            error_line(f"error: cannot write {display_name(args.output)}: {error.strerror or error}")
+            return EXIT_ERROR
+    else:
+        out_stream = sys.stdout.buffer
+
+    several = len(inputs) > 1
+    progress = Progress(stderr, len(inputs), enabled=several and stderr.isatty())
+    writer = Writer(out_stream, args.format, args.fast, args.max_failures, several)
+    compliant = not_compliant = errors = 0
+    started = time.monotonic()
+
+    def work(item: Input) -> Outcome:
+        return validate_input(item, stdin_data, stdin_error, options, args.fast)
+
+    try:
+        writer.begin()
+        for outcome in run_in_order(work, inputs, args.jobs, progress.advance):
+            if outcome.error is not None:
+                errors += 1
+                progress.message(f"vantle: {outcome.name}: {outcome.error}")
+                continue
+            if outcome.is_compliant:
+                compliant += 1
+            else:
+                not_compliant += 1
+            writer.add(outcome)
+        writer.end()
+    except BrokenPipeError:
+        # The reader went away (for example `vantle ... | head`): stop quietly.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        progress.finish()
+        return EXIT_ERROR
+    except KeyboardInterrupt:
+        progress.finish()
+        error_line("interrupted")
+        return 130
+    finally:
+        if out_stream is not sys.stdout.buffer:
+            out_stream.close()
+    progress.finish()
+
+    if several:
+        seconds = time.monotonic() - started
+        stderr.write(
+            f"{len(inputs)} files, {compliant} compliant, {not_compliant} non-compliant, "
+            f"{errors} errors, {seconds:.2f} seconds\n"
+        )
+        stderr.flush()
+
+    if errors:
+        return EXIT_ERROR
+    if not_compliant:
+        return EXIT_NOT_COMPLIANT
+    return EXIT_COMPLIANT
+
+
+if __name__ == "__main__":
+    sys.exit(main())

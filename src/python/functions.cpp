@@ -1,0 +1,217 @@
+// The four entry points: argument conversion, the run without the interpreter lock, and results.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "binding.hpp"
+#include "vantle/vantle.hpp"
+
+namespace vantle::python {
+
+namespace {
+
+// Profile argument: None, a str, or a vantle.ValidationProfile member (its `value` is parsed).
+bool convert_profile(PyObject* object, std::optional<ValidationProfile>* out) {
+    if (object == nullptr || object == Py_None) {
+        out->reset();
+        return true;
+    }
+    Ref profile_class(enums_attribute("ValidationProfile"));
+    if (!profile_class) return false;
+    Ref text;
+    const int is_member = PyObject_IsInstance(object, profile_class.get());
+    if (is_member < 0) return false;
+    if (is_member != 0) {
+        text = Ref(PyObject_GetAttrString(object, "value"));
+        if (!text) return false;
+        if (!PyUnicode_Check(text.get())) {
+            PyErr_Format(PyExc_TypeError, "ValidationProfile value must be a str, not %.200s",
+                         Py_TYPE(text.get())->tp_name);
+            return false;
+        }
+    } else if (PyUnicode_Check(object)) {
+        Py_INCREF(object);
+        text = Ref(object);
+    } else {
+        PyErr_SetString(PyExc_TypeError, "profile must be a ValidationProfile, a string, or None");
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &size);
+    if (utf8 == nullptr) {
+        // Text that is not encodable (lone surrogates) names no profile either.
+        PyErr_Clear();
+        PyErr_Format(PyExc_ValueError, "unknown validation profile: %U", text.get());
+        return false;
+    }
+    auto parsed = parse_validation_profile(std::string_view(utf8, static_cast<std::size_t>(size)));
+    if (!parsed.ok()) {
+        const std::string message = parsed.error().to_string();
+        Ref m(text_to_python(message));
+        if (m) PyErr_SetObject(PyExc_ValueError, m.get());
+        return false;
+    }
+    *out = parsed.value();
+    return true;
+}
+
+bool convert_limits(PyObject* object, const char* function, SafetyLimits* out) {
+    if (object == nullptr || object == Py_None) {
+        *out = SafetyLimits{};
+        return true;
+    }
+    if (!is_safety_limits(object)) {
+        PyErr_Format(PyExc_TypeError, "%s() argument 'limits' must be SafetyLimits or None, not %.200s", function,
+                     Py_TYPE(object)->tp_name);
+        return false;
+    }
+    *out = safety_limits_of(object);
+    return true;
+}
+
+// File-system path argument (str, bytes or os.PathLike) as the operating system's bytes. Interior NUL
+// bytes are kept: reading such a path fails as an input error of its own.
+bool convert_path(PyObject* object, const char* function, std::string* out) {
+    Ref fspath(PyOS_FSPath(object));
+    if (!fspath) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+            PyErr_Clear();
+            PyErr_Format(PyExc_TypeError, "%s() argument 'path' must be str, bytes or os.PathLike, not %.200s",
+                         function, Py_TYPE(object)->tp_name);
+        }
+        return false;
+    }
+    Ref bytes;
+    if (PyUnicode_Check(fspath.get())) {
+        bytes = Ref(PyUnicode_EncodeFSDefault(fspath.get()));
+        if (!bytes) return false;
+    } else {
+        bytes = std::move(fspath);
+    }
+    out->assign(PyBytes_AS_STRING(bytes.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get())));
+    return true;
+}
+
+bool parse_options(PyObject* profile, PyObject* limits, const char* function, ValidationOptions* options) {
+    return convert_profile(profile, &options->profile) && convert_limits(limits, function, &options->limits);
+}
+
+char kw_path[] = "path";
+char kw_data[] = "data";
+char kw_profile[] = "profile";
+char kw_limits[] = "limits";
+char* path_keywords[] = {kw_path, kw_profile, kw_limits, nullptr};
+char* data_keywords[] = {kw_data, kw_profile, kw_limits, nullptr};
+
+// Common argument handling of the path entry points.
+bool path_arguments(PyObject* args, PyObject* kwargs, const char* format, std::string* path,
+                    ValidationOptions* options) {
+    PyObject* path_object = nullptr;
+    PyObject* profile = nullptr;
+    PyObject* limits = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, path_keywords, &path_object, &profile, &limits))
+        return false;
+    const char* function = format + 6;  // the name after "O|$OO:"
+    return convert_path(path_object, function, path) && parse_options(profile, limits, function, options);
+}
+
+// Common argument handling of the byte entry points; `*data` borrows the caller's bytes object,
+// which the argument tuple keeps alive (and bytes are immutable) for the whole call.
+bool data_arguments(PyObject* args, PyObject* kwargs, const char* format, PyObject** data,
+                    ValidationOptions* options) {
+    PyObject* profile = nullptr;
+    PyObject* limits = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, data_keywords, data, &profile, &limits)) return false;
+    const char* function = format + 6;
+    if (!PyBytes_Check(*data)) {
+        PyErr_Format(PyExc_TypeError, "%s() argument 'data' must be bytes, not %.200s", function,
+                     Py_TYPE(*data)->tp_name);
+        return false;
+    }
+    return parse_options(profile, limits, function, options);
+}
+
+std::string_view bytes_view(PyObject* data) {
+    return {PyBytes_AS_STRING(data), static_cast<std::size_t>(PyBytes_GET_SIZE(data))};
+}
+
+PyObject* py_validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
+    std::string path;
+    ValidationOptions options;
+    if (!path_arguments(args, kwargs, "O|$OO:validate_pdf", &path, &options)) return nullptr;
+    std::optional<ValidationResult<ValidationReport>> result;
+    Py_BEGIN_ALLOW_THREADS
+    result.emplace(validate_pdf(path, options));
+    Py_END_ALLOW_THREADS
+    if (!result->ok()) return raise_validation_error(result->error());
+    ValidationReport report = std::move(*result).value();
+    if (!report.source) report.source = path;
+    return wrap_report(std::move(report));
+}
+
+PyObject* py_validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
+    PyObject* data = nullptr;
+    ValidationOptions options;
+    if (!data_arguments(args, kwargs, "O|$OO:validate_pdf_bytes", &data, &options)) return nullptr;
+    const std::string_view bytes = bytes_view(data);
+    std::optional<ValidationResult<ValidationReport>> result;
+    Py_BEGIN_ALLOW_THREADS
+    result.emplace(validate_pdf_bytes(bytes, options));
+    Py_END_ALLOW_THREADS
+    if (!result->ok()) return raise_validation_error(result->error());
+    return wrap_report(std::move(*result).value());
+}
+
+PyObject* py_is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
+    std::string path;
+    ValidationOptions options;
+    if (!path_arguments(args, kwargs, "O|$OO:is_pdf_compliant", &path, &options)) return nullptr;
+    std::optional<ValidationResult<ComplianceResult>> result;
+    Py_BEGIN_ALLOW_THREADS
+    result.emplace(is_pdf_compliant(path, options));
+    Py_END_ALLOW_THREADS
+    if (!result->ok()) return raise_validation_error(result->error());
+    return PyBool_FromLong(result->value().is_compliant);
+}
+
+PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
+    PyObject* data = nullptr;
+    ValidationOptions options;
+    if (!data_arguments(args, kwargs, "O|$OO:is_pdf_compliant_bytes", &data, &options)) return nullptr;
+    const std::string_view bytes = bytes_view(data);
+    std::optional<ValidationResult<ComplianceResult>> result;
+    Py_BEGIN_ALLOW_THREADS
+    result.emplace(is_pdf_compliant_bytes(bytes, options));
+    Py_END_ALLOW_THREADS
+    if (!result->ok()) return raise_validation_error(result->error());
+    return PyBool_FromLong(result->value().is_compliant);
+}
+
+PyMethodDef functions[] = {
+    {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf)),
+     METH_VARARGS | METH_KEYWORDS,
+     "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"
+     "Validate the PDF file at `path` and return a ValidationReport.\n\n"
+     "`profile` is None (the document's own declaration decides), a profile code such as \"2b\"\n"
+     "or \"PDF/UA-1\", or a ValidationProfile. `limits` is a SafetyLimits or None (defaults)."},
+    {"validate_pdf_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf_bytes)),
+     METH_VARARGS | METH_KEYWORDS,
+     "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"
+     "Validate a PDF held in the bytes object `data` and return a ValidationReport."},
+    {"is_pdf_compliant", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant)),
+     METH_VARARGS | METH_KEYWORDS,
+     "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"
+     "Return whether the PDF file at `path` complies, stopping at the first failure."},
+    {"is_pdf_compliant_bytes",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant_bytes)),
+     METH_VARARGS | METH_KEYWORDS,
+     "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"
+     "Return whether the PDF held in `data` complies, stopping at the first failure."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+int register_functions(PyObject* module) { return PyModule_AddFunctions(module, functions); }
+
+}  // namespace vantle::python

@@ -1,0 +1,109 @@
+"""Native errors become the right Python exceptions, with the right texts."""
+
+from __future__ import annotations
+
+import pytest
+
+import vantle
+from vantle import ParseError, ProfileError, SafetyLimitError, SafetyLimits, ValidationError
+
+from conftest import NOT_A_PDF, build_pdf, pdfa_xmp
+
+MISSING_PROFILE = (
+    "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required"
+)
+
+
+def test_missing_file_raises_file_not_found_outside_the_validation_hierarchy(tmp_path):
+    missing = tmp_path / "missing.pdf"
+    for call in (vantle.validate_pdf, vantle.is_pdf_compliant):
+        with pytest.raises(FileNotFoundError) as info:
+            try:
+                call(missing, profile="1b")
+            except ValidationError:  # must not catch it
+                pytest.fail("FileNotFoundError was caught as a ValidationError")
+        assert not str(info.value).startswith("could not read input")
+        assert str(info.value)
+
+
+@pytest.mark.parametrize("kind", ["directory", "nul"])
+def test_other_input_errors_raise_os_error(tmp_path, kind):
+    path = str(tmp_path) if kind == "directory" else str(tmp_path / "a\x00b.pdf")
+    with pytest.raises(OSError) as info:
+        vantle.validate_pdf(path, profile="1b")
+    assert not isinstance(info.value, (FileNotFoundError, ValidationError))
+    assert not str(info.value).startswith("could not read input")
+
+
+def test_bytes_that_are_no_pdf_raise_parse_error():
+    for call in (vantle.validate_pdf_bytes, vantle.is_pdf_compliant_bytes):
+        with pytest.raises(ParseError) as info:
+            call(NOT_A_PDF, profile="1b")
+        assert isinstance(info.value, ValidationError)
+        assert str(info.value)
+
+
+def test_file_that_is_no_pdf_raises_parse_error(write):
+    with pytest.raises(ParseError):
+        vantle.validate_pdf(write("junk.pdf", NOT_A_PDF), profile="2b")
+
+
+def test_undeclared_profile_raises_profile_error(plain_pdf):
+    for call in (vantle.validate_pdf_bytes, vantle.is_pdf_compliant_bytes):
+        with pytest.raises(ProfileError) as info:
+            call(plain_pdf)
+        assert str(info.value) == MISSING_PROFILE
+        assert isinstance(info.value, ValidationError)
+
+
+def test_unsupported_declaration_raises_profile_error(lowercase_conformance_pdf):
+    with pytest.raises(ProfileError) as info:
+        vantle.validate_pdf_bytes(lowercase_conformance_pdf)
+    assert str(info.value) == (
+        "document has an invalid validation profile declaration: "
+        'pdfaid:part 2 and pdfaid:conformance Some("b") do not identify a supported PDF/A profile'
+    )
+
+
+def test_two_part_values_raise_profile_error():
+    data = build_pdf(xmp=pdfa_xmp("1", "2"))
+    with pytest.raises(ProfileError) as info:
+        vantle.validate_pdf_bytes(data)
+    assert str(info.value) == (
+        "document has an invalid validation profile declaration: "
+        'expected exactly one pdfaid:part value, found ["1", "2"]'
+    )
+
+
+def test_an_explicit_profile_needs_no_declaration(plain_pdf, lowercase_conformance_pdf):
+    assert vantle.validate_pdf_bytes(plain_pdf, profile="1b").profile == "1b"
+    assert vantle.validate_pdf_bytes(lowercase_conformance_pdf, profile="2b").profile == "2b"
+
+
+def test_input_size_limit_on_bytes():
+    data = b"%PDF-1.4\n" + b"x" * 11
+    assert len(data) == 20
+    for call in (vantle.validate_pdf_bytes, vantle.is_pdf_compliant_bytes):
+        with pytest.raises(SafetyLimitError) as info:
+            call(data, profile="1b", limits=SafetyLimits(max_input_size=10))
+        assert str(info.value) == "input is 20 bytes, exceeding the 10-byte limit"
+        assert isinstance(info.value, ValidationError)
+
+
+def test_input_size_limit_on_files_is_checked_before_parsing(write, pdfa1b_pdf):
+    path = write("big.pdf", pdfa1b_pdf)
+    size = len(pdfa1b_pdf)
+    with pytest.raises(SafetyLimitError) as info:
+        vantle.validate_pdf(path, profile="1b", limits=SafetyLimits(max_input_size=size - 1))
+    assert str(info.value) == f"input is {size} bytes, exceeding the {size - 1}-byte limit"
+    # exactly at the limit is accepted
+    vantle.validate_pdf(path, profile="1b", limits=SafetyLimits(max_input_size=size))
+    # garbage over the limit is refused for its size, not its content
+    junk = write("junk.pdf", NOT_A_PDF)
+    with pytest.raises(SafetyLimitError):
+        vantle.is_pdf_compliant(junk, profile="1b", limits=SafetyLimits(max_input_size=1))
+
+
+def test_object_count_limit(plain_pdf):
+    with pytest.raises(SafetyLimitError, match=r"^PDF contains \d+ objects, exceeding the 2-object limit$"):
+        vantle.validate_pdf_bytes(plain_pdf, profile="1b", limits=SafetyLimits(max_object_count=2))
