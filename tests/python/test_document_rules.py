@@ -138,7 +138,9 @@ def test_declared_profile_comes_from_xmp():
         (xmp_packet(part="2", conformance="b"),
          'document has an invalid validation profile declaration: pdfaid:part 2 and pdfaid:conformance Some("b") '
          "do not identify a supported PDF/A profile"),
-        (xmp_packet(part="1", conformance="B", extra="<pdfaid:part>2</pdfaid:part>"),
+        (xmp_packet(part="1", conformance="B",
+                    extra='</rdf:Description><rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/">'
+                          "<pdfaid:part>2</pdfaid:part>"),
          'document has an invalid validation profile declaration: expected exactly one pdfaid:part value, found '
          '["1", "2"]'),
         (xmp_packet(part="1", conformance="B", ua_part="1"),
