@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vantle/core/errors.hpp"
@@ -21,7 +22,7 @@ struct LoadOptions {
 };
 
 struct EncryptionState {
-    std::optional<std::int64_t> permissions;  // /P as the reader saw it
+    std::optional<std::int64_t> permissions;  // /P exactly as written (signed; callers take its 32-bit pattern)
     std::optional<PdfObjectId> dictionary_id;
 };
 
@@ -39,7 +40,24 @@ public:
     Document& operator=(const Document&) = delete;
 
     // Loads from bytes; every reader exception becomes a ReaderError.
+    //
+    // Strict loading fails with ReaderErrorKind::IndirectObject when any object of the
+    // cross-reference table cannot be read cleanly at its position (the reader had to warn or
+    // throw while reading it); failures while opening the file (header, startxref, xref,
+    // trailer) are ReaderErrorKind::Other. Lenient loading lets the reader rebuild the
+    // cross-reference table and turns unreadable objects into Null.
+    //
+    // Encrypted files are opened with the empty password. When that works, the content is
+    // decrypted, /Encrypt is taken out of trailer() and encryption() describes it. When a
+    // password is needed, the document still loads with /Encrypt left in trailer(), the
+    // encryption dictionary readable, every other object Null, and content_unavailable() true.
     static Result<std::unique_ptr<Document>, ReaderError> load(std::string_view bytes, const LoadOptions& options);
+
+    // A document built from objects already in memory (tests, and code that synthesises small
+    // documents). Its streams have no data: decoding them fails.
+    static std::unique_ptr<Document> from_objects(std::vector<std::pair<PdfObjectId, ObjectPtr>> objects,
+                                                  Dictionary trailer, std::string version = "1.7",
+                                                  std::optional<EncryptionState> encryption = std::nullopt);
 
     // The object table: the object with this id, or nullptr.
     const Object* object(PdfObjectId id) const;
@@ -51,6 +69,9 @@ public:
     const Dictionary& trailer() const;
     const std::string& version() const;  // e.g. "1.7"
     const std::optional<EncryptionState>& encryption() const;
+    // The document is encrypted with a password we do not have: only the trailer, the object
+    // ids and the encryption dictionary could be read.
+    bool content_unavailable() const;
 
     // Decodes a stream with its filters. Output above `limit` bytes fails with CeilingExceeded.
     Result<std::string, DecodeError> decode_stream(const Stream& stream, std::size_t limit) const;

@@ -1,4 +1,4 @@
-// The PDF object model the rest of the code reads. The reader adapter (reader.cpp) fills it from
+// The PDF object model the rest of the code reads. The reader adapter (document.cpp) fills it from
 // qpdf; nothing outside this folder sees qpdf. Objects are immutable once loaded and shared by
 // pointer, so records elsewhere can keep references instead of copies.
 #pragma once

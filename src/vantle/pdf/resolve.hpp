@@ -3,8 +3,11 @@
 // the object-count error and the page-tree error stop a run.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,6 +27,24 @@ struct ResourceKey {
     bool is_indirect() const { return key.index() == 0; }
     friend auto operator<=>(const ResourceKey&, const ResourceKey&) = default;
     friend bool operator==(const ResourceKey&, const ResourceKey&) = default;
+};
+
+// The ids already followed during one resolution. Chains are short, so the first eight ids live
+// inline; a longer chain spills into a hash set, which keeps long chains linear when the depth
+// limit has been raised.
+class Visited {
+public:
+    // True when the id was not in the set yet.
+    bool insert(PdfObjectId id);
+    bool contains(PdfObjectId id) const;
+    std::size_t size() const { return spilled_ ? spilled_->size() : length_; }
+    bool is_spilled() const { return spilled_ != nullptr; }
+
+private:
+    static std::uint64_t key(PdfObjectId id) { return (std::uint64_t{id.object_number} << 16) | id.generation; }
+    std::array<PdfObjectId, 8> inline_{};
+    std::size_t length_ = 0;
+    std::unique_ptr<std::unordered_set<std::uint64_t>> spilled_;
 };
 
 // The final non-reference object. `document` may be null (then every reference is missing).
@@ -63,7 +84,12 @@ struct PageEntry {
 PdfResult<std::optional<Catalog>> resolve_catalog(const Document& document, const SafetyLimits& limits);
 PdfResult<std::vector<PageEntry>> collect_pages(const Document& document, const Catalog& catalog,
                                                 const SafetyLimits& limits);
-// The page dictionary of an entry (resolved through the table for Indirect entries), or nullptr.
-const Dictionary* page_dictionary(const Document& document, const PageEntry& entry);
+// The page dictionary of an entry, or nullptr. An Indirect entry is resolved the way `resolve`
+// resolves (a page object that is itself a reference is followed), under `max_depth`.
+const Dictionary* page_dictionary(const Document& document, const PageEntry& entry,
+                                  std::size_t max_depth = SafetyLimits::kDefaultMaxReferenceDepth);
+// Same, keeping shared ownership of the page object.
+ObjectPtr page_object(const Document& document, const PageEntry& entry,
+                      std::size_t max_depth = SafetyLimits::kDefaultMaxReferenceDepth);
 
 }  // namespace vantle::pdf

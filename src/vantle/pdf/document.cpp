@@ -1,0 +1,622 @@
+// The qpdf adapter. qpdf parses; this file converts its objects into our model once, at load time,
+// so that every read afterwards is a plain lookup and every reader failure surfaces here, as a
+// value, instead of deep inside a rule family. qpdf handles are kept only for streams, whose data
+// is decoded on demand under a byte ceiling.
+#define POINTERHOLDER_TRANSITION 4
+#include "vantle/pdf/document.hpp"
+
+#include <qpdf/Constants.h>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFXRefEntry.hh>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+namespace vantle::pdf {
+
+namespace {
+
+// qpdf itself refuses containers nested deeper than a few hundred levels; this bound keeps our own
+// recursive conversion safe whatever qpdf hands over. Deeper content becomes Null.
+constexpr int kMaxNesting = 1024;
+
+// Key used in the copy of an encrypted file whose password we lack: same length as "Encrypt", so
+// no byte offset moves, and qpdf no longer tries to set up decryption.
+constexpr std::string_view kEncryptKey = "Encrypt";
+constexpr std::string_view kHiddenEncryptKey = "EncrypX";
+
+std::shared_ptr<QPDFLogger> silent_logger() {
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    logger->setSave(logger->discard(), false);
+    return logger;
+}
+
+std::unique_ptr<QPDF> new_reader(bool strict) {
+    auto q = std::make_unique<QPDF>();
+    q->setLogger(silent_logger());
+    q->setSuppressWarnings(true);
+    q->setAttemptRecovery(!strict);
+    return q;
+}
+
+ReaderError reader_error(ReaderErrorKind kind, std::string message) {
+    if (message.empty()) message = "unknown reader failure";
+    return ReaderError{kind, std::move(message)};
+}
+
+bool is_delimiter(unsigned char c) {
+    switch (c) {
+        case 0: case '\t': case '\n': case '\f': case '\r': case ' ':
+        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool contains_ci(std::string_view text, std::string_view word) {
+    auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+// Renames every "/Encrypt" name token. Returns false when there was none.
+bool hide_encrypt_keys(std::string& bytes) {
+    bool any = false;
+    const std::string needle = "/" + std::string(kEncryptKey);
+    for (std::size_t pos = bytes.find(needle); pos != std::string::npos; pos = bytes.find(needle, pos + 1)) {
+        std::size_t end = pos + needle.size();
+        if (end < bytes.size() && !is_delimiter(static_cast<unsigned char>(bytes[end]))) continue;
+        bytes.replace(pos + 1, kHiddenEncryptKey.size(), kHiddenEncryptKey);
+        any = true;
+    }
+    return any;
+}
+
+// qpdf reads "n g obj  m h R  endobj" as the integer m followed by junk. Recognise that exact
+// shape from the raw bytes so an object that is itself a reference stays a reference.
+std::optional<PdfObjectId> top_level_reference(std::string_view bytes, std::int64_t offset) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes.size()) return std::nullopt;
+    std::size_t p = static_cast<std::size_t>(offset);
+    auto skip_ws = [&] {
+        while (p < bytes.size()) {
+            unsigned char c = static_cast<unsigned char>(bytes[p]);
+            if (c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') {
+                ++p;
+            } else if (c == '%') {
+                while (p < bytes.size() && bytes[p] != '\n' && bytes[p] != '\r') ++p;
+            } else {
+                break;
+            }
+        }
+    };
+    auto integer = [&]() -> std::optional<std::uint64_t> {
+        std::size_t start = p;
+        std::uint64_t v = 0;
+        while (p < bytes.size() && bytes[p] >= '0' && bytes[p] <= '9' && p - start < 12) {
+            v = v * 10 + static_cast<std::uint64_t>(bytes[p] - '0');
+            ++p;
+        }
+        if (p == start) return std::nullopt;
+        return v;
+    };
+    auto keyword = [&](std::string_view k) {
+        if (bytes.substr(p, k.size()) != k) return false;
+        std::size_t end = p + k.size();
+        if (end < bytes.size() && !is_delimiter(static_cast<unsigned char>(bytes[end]))) return false;
+        p = end;
+        return true;
+    };
+    skip_ws();
+    if (!integer()) return std::nullopt;
+    skip_ws();
+    if (!integer()) return std::nullopt;
+    skip_ws();
+    if (!keyword("obj")) return std::nullopt;
+    skip_ws();
+    auto num = integer();
+    if (!num) return std::nullopt;
+    skip_ws();
+    auto gen = integer();
+    if (!gen) return std::nullopt;
+    skip_ws();
+    if (!keyword("R")) return std::nullopt;
+    skip_ws();
+    if (!keyword("endobj")) return std::nullopt;
+    if (*num == 0 || *num > std::numeric_limits<std::uint32_t>::max() || *gen > 0xFFFF) return std::nullopt;
+    return PdfObjectId{static_cast<std::uint32_t>(*num), static_cast<std::uint16_t>(*gen)};
+}
+
+std::optional<PdfObjectId> to_id(QPDFObjGen og) {
+    if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 0xFFFF) return std::nullopt;
+    return PdfObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
+}
+
+// qpdf inflates cross-reference streams and object streams itself, with no size bound. Before it
+// sees the file, inflate every such stream here into a counter and refuse the file when one of them
+// passes the per-stream ceiling. Only Flate can expand by orders of magnitude; the dictionary of a
+// stream is taken as the text between the nearest preceding "obj" and the "stream" keyword.
+std::optional<std::string> find_internal_stream_bomb(std::string_view bytes, std::size_t limit) {
+    constexpr std::size_t kDictWindow = 4096;
+    auto has_name = [](std::string_view text, std::string_view name) {
+        for (std::size_t p = text.find(name); p != std::string_view::npos; p = text.find(name, p + 1)) {
+            std::size_t end = p + name.size();
+            if (end == text.size() || is_delimiter(static_cast<unsigned char>(text[end]))) return true;
+        }
+        return false;
+    };
+    for (std::size_t pos = bytes.find("stream"); pos != std::string_view::npos; pos = bytes.find("stream", pos + 6)) {
+        if (pos > 0 && !is_delimiter(static_cast<unsigned char>(bytes[pos - 1])) && bytes[pos - 1] != '>') continue;
+        std::size_t data = pos + 6;
+        if (data < bytes.size() && bytes[data] == '\r') ++data;
+        if (data >= bytes.size() || (bytes[data] != '\n' && bytes[data - 1] != '\r')) continue;
+        if (bytes[data] == '\n') ++data;
+        const std::size_t window_start = pos > kDictWindow ? pos - kDictWindow : 0;
+        std::string_view before = bytes.substr(window_start, pos - window_start);
+        std::size_t obj = before.rfind("obj");
+        if (obj == std::string_view::npos) continue;
+        std::string_view dict = before.substr(obj + 3);
+        if (!has_name(dict, "/XRef") && !has_name(dict, "/ObjStm")) continue;
+        if (!has_name(dict, "/FlateDecode") && !has_name(dict, "/Fl")) continue;
+
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) continue;
+        unsigned char out[65536];
+        std::size_t total = 0;
+        std::string_view input = bytes.substr(data);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
+        bool over = false;
+        for (;;) {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            int rc = inflate(&z, Z_NO_FLUSH);
+            total += sizeof out - z.avail_out;
+            if (total > limit) {
+                over = true;
+                break;
+            }
+            if (rc != Z_OK) break;  // end of data, an error, or no progress possible
+        }
+        inflateEnd(&z);
+        if (over)
+            return "a cross-reference or object stream at offset " + std::to_string(pos) +
+                   " decompresses to more than the limit of " + std::to_string(limit) + " bytes";
+    }
+    return std::nullopt;
+}
+
+// Collects qpdf's decoded output, refusing to grow past the ceiling. qpdf catches the exception
+// and reports failure; `exceeded` tells the two failures apart.
+class CeilingSink final : public Pipeline {
+public:
+    CeilingSink(std::string& out, std::size_t limit) : Pipeline("vantle ceiling", nullptr), out_(out), limit_(limit) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (len > limit_ || out_.size() > limit_ - len) {
+            exceeded = true;
+            throw std::length_error("decoded stream exceeds the ceiling");
+        }
+        out_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+    bool exceeded = false;
+
+private:
+    std::string& out_;
+    std::size_t limit_;
+};
+
+std::string filter_names(const Dictionary& dict) {
+    const Object* filter = dict.get("Filter");
+    if (!filter) return {};
+    std::string text;
+    auto add = [&](const Object& o) {
+        if (const std::string* n = o.as_name()) {
+            if (!text.empty()) text += ' ';
+            text += '/';
+            text += *n;
+        }
+    };
+    if (const Array* arr = filter->as_array()) {
+        for (const auto& item : *arr)
+            if (item) add(*item);
+    } else {
+        add(*filter);
+    }
+    return text;
+}
+
+// The filters qpdf decodes at the decode level used here (abbreviations included).
+bool all_filters_decodable(const Dictionary& dict) {
+    static constexpr std::string_view kDecodable[] = {"FlateDecode",    "Fl",  "LZWDecode",       "LZW",
+                                                      "ASCII85Decode",  "A85", "ASCIIHexDecode",  "AHx",
+                                                      "RunLengthDecode", "RL", "Crypt"};
+    auto known = [](const Object* o) {
+        const std::string* n = o ? o->as_name() : nullptr;
+        return n && std::find(std::begin(kDecodable), std::end(kDecodable), *n) != std::end(kDecodable);
+    };
+    const Object* filter = dict.get("Filter");
+    if (!filter || filter->is_null()) return true;
+    if (const Array* arr = filter->as_array()) {
+        for (const auto& item : *arr)
+            if (!known(item.get())) return false;
+        return true;
+    }
+    return known(filter);
+}
+
+}  // namespace
+
+struct Document::Impl {
+    std::string bytes;  // qpdf reads stream data from this buffer lazily; it must outlive `qpdf`
+    std::unique_ptr<QPDF> qpdf;
+    std::vector<PdfObjectId> ids;  // ascending
+    std::vector<ObjectPtr> objects;
+    Dictionary trailer;
+    std::string version;
+    std::optional<EncryptionState> encryption;
+    bool content_unavailable = false;
+    std::vector<QPDFObjectHandle> streams;  // Stream::handle - 1
+    ObjectPtr null_object = make_null();
+
+    std::ptrdiff_t find(PdfObjectId id) const {
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id) return -1;
+        return it - ids.begin();
+    }
+
+    ObjectPtr convert(QPDFObjectHandle h, int depth, bool top_level) {
+        if (!top_level && h.isIndirect()) {
+            if (auto id = to_id(h.getObjGen())) return make_reference(*id);
+            return null_object;
+        }
+        if (depth > kMaxNesting) return null_object;
+        switch (h.getTypeCode()) {
+            case ::ot_boolean:
+                return make_bool(h.getBoolValue());
+            case ::ot_integer:
+                return make_integer(h.getIntValue());
+            case ::ot_real: {
+                std::string text = h.getRealValue();
+                std::string_view sv = text;
+                if (!sv.empty() && sv.front() == '+') sv.remove_prefix(1);
+                double v = 0.0;
+                auto [ptr, ec] = std::from_chars(sv.data(), sv.data() + sv.size(), v);
+                if (ec != std::errc{}) v = 0.0;
+                (void)ptr;
+                return make_real(v);
+            }
+            case ::ot_string:
+                return make_string(h.getStringValue());
+            case ::ot_name: {
+                std::string n = h.getName();
+                if (!n.empty() && n.front() == '/') n.erase(0, 1);
+                return make_name(std::move(n));
+            }
+            case ::ot_array: {
+                Array items;
+                auto vec = h.getArrayAsVector();
+                items.reserve(vec.size());
+                for (auto& item : vec) items.push_back(convert(item, depth + 1, false));
+                return make_array(std::move(items));
+            }
+            case ::ot_dictionary:
+                return make_dictionary(convert_dictionary(h, depth));
+            case ::ot_stream: {
+                Stream s;
+                s.dict = convert_dictionary(h.getDict(), depth);
+                s.id = to_id(h.getObjGen());
+                streams.push_back(h);
+                s.handle = streams.size();
+                auto o = std::make_shared<Object>();
+                o->value = std::move(s);
+                return o;
+            }
+            default:  // null, reserved, operators, inline images, unresolved, destroyed
+                return null_object;
+        }
+    }
+
+    Dictionary convert_dictionary(QPDFObjectHandle h, int depth) {
+        Dictionary d;
+        if (depth + 1 > kMaxNesting) return d;
+        for (auto& [key, value] : h.getDictAsMap()) {
+            std::string k = key;
+            if (!k.empty() && k.front() == '/') k.erase(0, 1);
+            d.entries.emplace_back(std::move(k), convert(value, depth + 1, false));
+        }
+        return d;
+    }
+
+    // The encryption facts from the trailer's /Encrypt: its reference id and the raw /P.
+    EncryptionState encryption_state(const Object& encrypt) const {
+        EncryptionState state;
+        const Object* dict_object = &encrypt;
+        if (auto id = encrypt.as_reference()) {
+            state.dictionary_id = id;
+            auto at = find(*id);
+            dict_object = at < 0 ? nullptr : objects[static_cast<std::size_t>(at)].get();
+        }
+        if (dict_object) {
+            if (const Dictionary* dict = dict_object->dictionary_of()) {
+                if (const Object* p = dict->get("P")) state.permissions = p->as_integer();
+            }
+        }
+        return state;
+    }
+};
+
+namespace {
+
+// Resolves and converts every object of the cross-reference table. In strict mode any warning or
+// exception while reading one object fails the load as an indirect-object failure.
+std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, bool content_readable,
+                                             std::optional<PdfObjectId> only_readable) {
+    QPDF& q = *impl.qpdf;
+    auto table = q.getXRefTable();
+    impl.ids.reserve(table.size());
+    impl.objects.reserve(table.size());
+    for (const auto& [og, entry] : table) {
+        auto id = to_id(og);
+        if (!id) continue;
+        if (!content_readable && (!only_readable || *only_readable != *id)) {
+            impl.ids.push_back(*id);
+            impl.objects.push_back(impl.null_object);
+            continue;
+        }
+        ObjectPtr converted;
+        try {
+            QPDFObjectHandle h = q.getObjectByObjGen(og);
+            converted = impl.convert(h, 0, true);
+        } catch (const std::exception& e) {
+            if (strict && content_readable) return reader_error(ReaderErrorKind::IndirectObject, e.what());
+            converted = impl.null_object;
+        }
+        if (q.anyWarnings()) {
+            auto warnings = q.getWarnings();
+            bool repaired = false;
+            if (converted->is_integer() && entry.getType() == 1) {
+                if (auto ref = top_level_reference(impl.bytes, entry.getOffset())) {
+                    converted = make_reference(*ref);
+                    repaired = true;
+                }
+            }
+            if (!repaired && strict && content_readable)
+                return reader_error(ReaderErrorKind::IndirectObject, warnings.front().what());
+        }
+        impl.ids.push_back(*id);
+        impl.objects.push_back(std::move(converted));
+    }
+    // qpdf's table is ordered by (number, generation) already; ids outside our ranges were
+    // dropped, so order is kept. Guard against duplicates all the same.
+    if (!std::is_sorted(impl.ids.begin(), impl.ids.end()) ||
+        std::adjacent_find(impl.ids.begin(), impl.ids.end()) != impl.ids.end()) {
+        std::vector<std::size_t> order(impl.ids.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return impl.ids[a] < impl.ids[b]; });
+        std::vector<PdfObjectId> ids;
+        std::vector<ObjectPtr> objects;
+        for (auto i : order) {
+            if (!ids.empty() && ids.back() == impl.ids[i]) continue;
+            ids.push_back(impl.ids[i]);
+            objects.push_back(impl.objects[i]);
+        }
+        impl.ids = std::move(ids);
+        impl.objects = std::move(objects);
+    }
+    return std::nullopt;
+}
+
+// Opens `impl.bytes`. Returns the qpdf exception's error code and text on failure.
+struct OpenFailure {
+    qpdf_error_code_e code = qpdf_e_internal;
+    std::string message;
+};
+
+std::optional<OpenFailure> open_reader(Document::Impl& impl, bool strict) {
+    impl.qpdf = new_reader(strict);
+    try {
+        impl.qpdf->processMemoryFile("input", impl.bytes.data(), impl.bytes.size(), "");
+        impl.qpdf->getWarnings();  // opening warnings are not failures; drop them
+        return std::nullopt;
+    } catch (const QPDFExc& e) {
+        return OpenFailure{e.getErrorCode(), e.what()};
+    } catch (const std::exception& e) {
+        return OpenFailure{qpdf_e_internal, e.what()};
+    } catch (...) {
+        return OpenFailure{qpdf_e_internal, "unknown reader failure"};
+    }
+}
+
+bool is_encryption_failure(const OpenFailure& f) {
+    return f.code == qpdf_e_password || contains_ci(f.message, "encrypt") || contains_ci(f.message, "password");
+}
+
+}  // namespace
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::~Document() = default;
+
+Result<std::unique_ptr<Document>, ReaderError> Document::load(std::string_view bytes, const LoadOptions& options) {
+    auto impl = std::make_unique<Impl>();
+    try {
+        if (auto bomb = find_internal_stream_bomb(bytes, options.max_decoded_stream_size))
+            return reader_error(ReaderErrorKind::DecompressionMemoryLimit, std::move(*bomb));
+        impl->bytes.assign(bytes.data(), bytes.size());
+        bool content_readable = true;
+        if (auto failure = open_reader(*impl, options.strict)) {
+            // A password we do not have (or an encryption qpdf cannot set up): hide /Encrypt from
+            // qpdf so the file structure can still be read, then put the key back in the trailer.
+            bool retried = false;
+            if (is_encryption_failure(*failure)) {
+                std::string hidden = impl->bytes;
+                if (hide_encrypt_keys(hidden)) {
+                    auto second = std::make_unique<Impl>();
+                    second->bytes = std::move(hidden);
+                    if (!open_reader(*second, options.strict)) {
+                        QPDFObjectHandle t = second->qpdf->getTrailer();
+                        if (t.isDictionary() && t.hasKey("/" + std::string(kHiddenEncryptKey))) {
+                            impl = std::move(second);
+                            content_readable = false;
+                            retried = true;
+                        }
+                    }
+                }
+            }
+            if (!retried) return reader_error(ReaderErrorKind::Other, failure->message);
+        }
+
+        QPDF& q = *impl->qpdf;
+        impl->version = q.getPDFVersion();
+        {
+            ObjectPtr trailer = impl->convert(q.getTrailer(), 0, true);
+            if (const Dictionary* d = trailer->as_dictionary()) impl->trailer = *d;
+            if (!content_readable) {
+                for (auto& [k, v] : impl->trailer.entries)
+                    if (k == kHiddenEncryptKey) k = std::string(kEncryptKey);
+            }
+            q.getWarnings();
+        }
+        const Object* encrypt = impl->trailer.get(kEncryptKey);
+        std::optional<PdfObjectId> encrypt_id = encrypt ? encrypt->as_reference() : std::nullopt;
+
+        if (auto err = read_object_table(*impl, options.strict, content_readable, encrypt_id)) return *err;
+
+        if (!content_readable) {
+            impl->content_unavailable = true;
+            impl->encryption = encrypt ? impl->encryption_state(*encrypt) : EncryptionState{};
+        } else if (q.isEncrypted()) {
+            EncryptionState state = encrypt ? impl->encryption_state(*encrypt) : EncryptionState{};
+            if (!state.permissions) {
+                int r = 0, p = 0;
+                if (q.isEncrypted(r, p)) state.permissions = p;
+            }
+            impl->encryption = state;
+            // The content is decrypted: the trailer no longer describes an encrypted document.
+            auto& entries = impl->trailer.entries;
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [](const auto& e) { return e.first == kEncryptKey; }),
+                          entries.end());
+        }
+        q.getWarnings();
+    } catch (const std::exception& e) {
+        return reader_error(ReaderErrorKind::Other, e.what());
+    } catch (...) {
+        return reader_error(ReaderErrorKind::Other, "unknown reader failure");
+    }
+    return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+std::unique_ptr<Document> Document::from_objects(std::vector<std::pair<PdfObjectId, ObjectPtr>> objects,
+                                                 Dictionary trailer, std::string version,
+                                                 std::optional<EncryptionState> encryption) {
+    auto impl = std::make_unique<Impl>();
+    std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, object] : objects) {
+        if (!impl->ids.empty() && impl->ids.back() == id) {
+            impl->objects.back() = object ? std::move(object) : impl->null_object;  // last one wins
+            continue;
+        }
+        impl->ids.push_back(id);
+        impl->objects.push_back(object ? std::move(object) : impl->null_object);
+    }
+    impl->trailer = std::move(trailer);
+    impl->version = std::move(version);
+    impl->encryption = std::move(encryption);
+    return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+const Object* Document::object(PdfObjectId id) const {
+    auto at = impl_->find(id);
+    return at < 0 ? nullptr : impl_->objects[static_cast<std::size_t>(at)].get();
+}
+
+ObjectPtr Document::object_ptr(PdfObjectId id) const {
+    auto at = impl_->find(id);
+    return at < 0 ? nullptr : impl_->objects[static_cast<std::size_t>(at)];
+}
+
+const std::vector<PdfObjectId>& Document::object_ids() const { return impl_->ids; }
+std::size_t Document::object_count() const { return impl_->ids.size(); }
+const Dictionary& Document::trailer() const { return impl_->trailer; }
+const std::string& Document::version() const { return impl_->version; }
+const std::optional<EncryptionState>& Document::encryption() const { return impl_->encryption; }
+bool Document::content_unavailable() const { return impl_->content_unavailable; }
+
+namespace {
+
+Result<std::string, DecodeError> pipe_stream(Document::Impl& impl, const Stream& stream, std::size_t limit,
+                                             bool decode) {
+    if (!impl.qpdf || stream.handle == 0 || stream.handle > impl.streams.size())
+        return DecodeError{DecodeError::Kind::Failed, "stream data is not available"};
+    QPDFObjectHandle h = impl.streams[stream.handle - 1];
+    if (stream.id && to_id(h.getObjGen()) != stream.id)
+        return DecodeError{DecodeError::Kind::Failed, "stream data is not available"};
+
+    std::string out;
+    CeilingSink sink(out, limit);
+    bool attempted = false;
+    bool ok = false;
+    std::string thrown;
+    try {
+        ok = h.pipeStreamData(&sink, &attempted, 0, decode ? qpdf_dl_specialized : qpdf_dl_none, false, false);
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    } catch (...) {
+        thrown = "unknown reader failure";
+    }
+    std::vector<QPDFExc> warnings;
+    try {
+        warnings = impl.qpdf->getWarnings();
+    } catch (...) {
+    }
+    const std::string names = filter_names(stream.dict);
+    auto unsupported = [&] {
+        return DecodeError{DecodeError::Kind::Unsupported,
+                           names.empty() ? "stream filters are not supported" : "unsupported stream filter: " + names};
+    };
+    if (sink.exceeded) {
+        // qpdf falls back to piping the stored bytes when it cannot decode a filter; a ceiling hit
+        // then says nothing about the decoded size.
+        if (decode && !all_filters_decodable(stream.dict)) return unsupported();
+        return DecodeError{DecodeError::Kind::CeilingExceeded,
+                           "decoded stream data exceeds the limit of " + std::to_string(limit) + " bytes"};
+    }
+    if (!ok || !thrown.empty()) {
+        std::string message = !thrown.empty()      ? thrown
+                              : !warnings.empty() ? std::string(warnings.back().what())
+                                                  : "could not read stream data";
+        return DecodeError{DecodeError::Kind::Failed, std::move(message)};
+    }
+    // Success without filtering means qpdf could not apply the filters and handed over the stored
+    // bytes.
+    if (decode && !attempted && stream.dict.get("Filter")) return unsupported();
+    return out;
+}
+
+}  // namespace
+
+Result<std::string, DecodeError> Document::decode_stream(const Stream& stream, std::size_t limit) const {
+    return pipe_stream(*impl_, stream, limit, true);
+}
+
+Result<std::string, DecodeError> Document::raw_stream_data(const Stream& stream, std::size_t limit) const {
+    return pipe_stream(*impl_, stream, limit, false);
+}
+
+}  // namespace vantle::pdf

@@ -1,0 +1,285 @@
+#include "vantle/pdf/object_text.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace vantle {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// PDFDocEncoding (ISO 32000-1, Annex D) where it differs from Latin-1. 0 marks an undefined code.
+constexpr std::array<char16_t, 8> kAccents = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr std::array<char16_t, 33> kHigh = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,  // 80-87
+    0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,  // 88-8F
+    0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,  // 90-97
+    0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000,  // 98-9F
+    0x20AC,                                                          // A0
+};
+
+char32_t pdf_doc_char(unsigned char b) {
+    if (b >= 0x18 && b <= 0x1F) return kAccents[b - 0x18];
+    if (b == 0x7F) return kReplacement;
+    if (b >= 0x80 && b <= 0xA0) {
+        char16_t c = kHigh[b - 0x80];
+        return c == 0 ? kReplacement : c;
+    }
+    return b;
+}
+
+std::string decode_utf16be(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    auto unit = [&](std::size_t at) {
+        return static_cast<char16_t>((static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]));
+    };
+    while (i + 1 < bytes.size()) {
+        char16_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 < bytes.size()) {
+                char16_t low = unit(i);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    i += 2;
+                    append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+                    continue;
+                }
+            }
+            append_utf8(out, kReplacement);
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            append_utf8(out, kReplacement);
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    if (i < bytes.size()) append_utf8(out, kReplacement);  // odd trailing byte
+    return out;
+}
+
+std::string format_real(double v) {
+    if (!std::isfinite(v)) v = 0.0;
+    char buffer[400];
+    int n = std::snprintf(buffer, sizeof buffer, "%.6f", v);
+    std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    auto dot = text.find('.');
+    if (dot != std::string::npos) {
+        while (text.size() > dot + 2 && text.back() == '0') text.pop_back();
+    }
+    return text;
+}
+
+int hex_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+pdf::DecodeError ceiling_error(std::size_t limit) {
+    return {pdf::DecodeError::Kind::CeilingExceeded,
+            "ASCII hexadecimal stream exceeds the limit of " + std::to_string(limit) + " bytes"};
+}
+
+pdf::DecodeError not_hex_error() {
+    return {pdf::DecodeError::Kind::Unsupported, "stream filter is not /ASCIIHexDecode"};
+}
+
+}  // namespace
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < n) {
+        unsigned char b = at(i);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // Expected length and the allowed range of the second byte (Unicode Table 3-7).
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            append_utf8(out, kReplacement);
+            ++i;
+            continue;
+        }
+        // Consume the longest valid prefix; an incomplete one is a single replacement.
+        std::size_t k = 1;
+        bool valid = true;
+        for (; k < len; ++k) {
+            if (i + k >= n) {
+                valid = false;
+                break;
+            }
+            unsigned char c = at(i + k);
+            unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+            if (c < l || c > h) {
+                valid = false;
+                break;
+            }
+        }
+        if (!valid) {
+            append_utf8(out, kReplacement);
+            i += k;
+            continue;
+        }
+        out.append(bytes.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string decode_verapdf_pdf_string(std::string_view bytes) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
+        return decode_utf16be(bytes.substr(2));
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
+        return decode_utf8_lossy(bytes.substr(3));
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) append_utf8(out, pdf_doc_char(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string verapdf_object_string(const pdf::Object& object) {
+    using pdf::ObjectType;
+    switch (object.type()) {
+        case ObjectType::Null:
+            return "null";
+        case ObjectType::Boolean:
+            return "org.verapdf.cos.COSBoolean@<identity>";
+        case ObjectType::Integer:
+            return std::to_string(*object.as_integer());
+        case ObjectType::Real:
+            return format_real(*object.as_real());
+        case ObjectType::Name:
+            return "/" + decode_utf8_lossy(*object.as_name());
+        case ObjectType::String:
+            return decode_verapdf_pdf_string(*object.as_string());
+        case ObjectType::Array: {
+            // Arrays nest; render iteratively so a hostile depth cannot exhaust the stack.
+            struct Frame {
+                const pdf::Array* items;
+                std::size_t next;
+            };
+            std::string out = "[";
+            std::vector<Frame> stack{{object.as_array(), 0}};
+            while (!stack.empty()) {
+                Frame& top = stack.back();
+                if (top.next == top.items->size()) {
+                    out += ']';
+                    stack.pop_back();
+                    continue;
+                }
+                if (top.next > 0) out += ", ";
+                const pdf::Object* item = (*top.items)[top.next++].get();
+                if (item && item->is_array()) {
+                    out += '[';
+                    stack.push_back({item->as_array(), 0});
+                } else {
+                    out += item ? verapdf_object_string(*item) : "null";
+                }
+            }
+            return out;
+        }
+        case ObjectType::Dictionary:
+            return "dictionary(size = " + std::to_string(object.as_dictionary()->size()) + ")";
+        case ObjectType::Stream:
+            return "stream(size = " + std::to_string(object.as_stream()->dict.size()) + ")";
+        case ObjectType::Reference: {
+            auto id = *object.as_reference();
+            return std::to_string(id.object_number) + " " + std::to_string(id.generation) + " R";
+        }
+    }
+    return "null";
+}
+
+Result<std::string, pdf::DecodeError> decode_ascii_hex(std::string_view data, std::size_t limit) {
+    std::string out;
+    int pending = -1;
+    for (char ch : data) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') continue;
+        if (c == '>') break;
+        int v = hex_value(c);
+        if (v < 0) return pdf::DecodeError{pdf::DecodeError::Kind::Failed, "invalid ASCII hexadecimal stream"};
+        if (pending < 0) {
+            pending = v;
+            continue;
+        }
+        if (out.size() >= limit) return ceiling_error(limit);
+        out += static_cast<char>((pending << 4) | v);
+        pending = -1;
+    }
+    if (pending >= 0) {
+        if (out.size() >= limit) return ceiling_error(limit);
+        out += static_cast<char>(pending << 4);
+    }
+    return out;
+}
+
+Result<std::string, pdf::DecodeError> decode_ascii_hex_stream(const pdf::Dictionary& stream_dict, std::string_view raw,
+                                                         std::size_t limit) {
+    const pdf::Object* filter = stream_dict.get("Filter");
+    if (!filter || !filter->name_is("ASCIIHexDecode")) return not_hex_error();
+    return decode_ascii_hex(raw, limit);
+}
+
+Result<std::string, pdf::DecodeError> decode_ascii_hex_stream(const pdf::Document& document, const pdf::Stream& stream,
+                                                         std::size_t limit) {
+    const pdf::Object* filter = stream.dict.get("Filter");
+    if (!filter || !filter->name_is("ASCIIHexDecode")) return not_hex_error();
+    // Stored data is bounded by the input size, which is checked before loading.
+    auto raw = document.raw_stream_data(stream, std::numeric_limits<std::size_t>::max());
+    if (!raw.ok()) return raw.error();
+    return decode_ascii_hex(raw.value(), limit);
+}
+
+std::string signature(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+}  // namespace vantle
