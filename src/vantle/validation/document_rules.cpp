@@ -192,12 +192,24 @@ void validate_object_limits(ValidationProfile profile, const InspectionSummary& 
         failures.entries.push_back(failure(row.rule, row.message, id, kConformance));
         failures.add_checks(row.list->size());
     }
-    // Values found inside content streams arrive with the content walk.
-    if (!a1 && !limits.underflow_reals_pdfa_2.empty()) {
+    // The same limits for values found inside content streams.
+    const auto& content = inspections.content;
+    failures.aggregate_failures(content.out_of_range_integers, "PDFA1B-INTEGER-RANGE-001");
+    if (a1) {
+        failures.aggregate_failures(content.out_of_range_reals, "PDFA1B-REAL-RANGE-001");
+        failures.aggregate_failures(content.overlong_strings, "PDFA1B-STRING-LENGTH-001");
+    } else {
+        failures.aggregate_failures(content.overlong_strings_pdfa_2, "PDFA1B-STRING-LENGTH-001");
+    }
+    failures.aggregate_failures(content.overlong_names, "PDFA1B-NAME-LENGTH-001");
+    if (!a1 && (!limits.underflow_reals_pdfa_2.empty() || !content.underflow_reals_pdfa_2.empty())) {
+        std::optional<PdfObjectId> id = !limits.underflow_reals_pdfa_2.empty()
+                                            ? std::optional(limits.underflow_reals_pdfa_2.front())
+                                            : content.underflow_reals_pdfa_2.front().object_id;
         failures.entries.push_back(failure("PDFA1B-REAL-MINIMUM-001",
                                            "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum",
-                                           limits.underflow_reals_pdfa_2.front(), kConformance));
-        failures.add_checks(limits.underflow_reals_pdfa_2.size());
+                                           id, kConformance));
+        failures.add_checks(limits.underflow_reals_pdfa_2.size() + content.underflow_reals_pdfa_2.size());
     }
     if (limits.too_many_indirect_objects) {
         failures.push(failure("PDFA1B-INDIRECT-OBJECT-COUNT-001",

@@ -10,6 +10,7 @@
 
 #include "vantle/metadata/xmp_dates.hpp"
 #include "vantle/metadata/xmp_rules.hpp"
+#include "vantle/content/rows.hpp"
 #include "vantle/validation/document_rules.hpp"
 #include "vantle/vantle.hpp"
 
@@ -176,7 +177,11 @@ const RuleGroup kPdfaGroups[] = {
     {"icc based", S::IccBased, false, all_profiles, [](CollectContext&) {}},
     {"device colour", S::IccBased, false, all_profiles, [](CollectContext&) {}},
     {"xobjects", S::XObjects, false, all_profiles, [](CollectContext&) {}},
-    {"graphics", S::Graphics, false, all_profiles, [](CollectContext&) {}},
+    {"graphics", S::Graphics, false, all_profiles,
+     [](CollectContext& c) {
+         content::validate_graphics_state_nesting(c.profile, c.inspections.content.excessive_graphics_state_nesting,
+                                                  c.out);
+     }},
     {"annotations", S::Annotations, false, all_profiles, [](CollectContext&) {}},
     {"actions", S::Actions, false, all_profiles, [](CollectContext&) {}},
     {"forms", S::Forms, false, all_profiles, [](CollectContext&) {}},
@@ -186,7 +191,10 @@ const RuleGroup kPdfaGroups[] = {
      }},
     {"unicode names", S::UnicodeNames, false, is_pdfa23, [](CollectContext&) {}},
     {"object limits and stream safety", S::StreamSafety, false, all_profiles,
-     [](CollectContext& c) { validate_object_limits(c.profile, c.inspections, c.out); }},
+     [](CollectContext& c) {
+         validate_object_limits(c.profile, c.inspections, c.out);
+         content::validate_content_rows(c.profile, c.inspections.content, c.out);
+     }},
     {"font dictionaries", S::Complete, false, all_profiles, [](CollectContext&) {}},
     {"font embedding", S::Complete, false, all_profiles, [](CollectContext&) {}},
 };
@@ -206,7 +214,14 @@ const RuleGroup kPdfuaGroups[] = {
     {"structure tree root", S::DocumentFeatures, false, all_profiles,
      [](CollectContext& c) { validate_struct_tree_root_presence(c.features(), c.out); }},
     {"structure elements", S::DocumentFeaturesComplete, false, all_profiles, [](CollectContext&) {}},
-    {"content tagging", S::Content, false, all_profiles, [](CollectContext&) {}},
+    {"content tagging", S::Content, false, all_profiles,
+     [](CollectContext& c) { content::validate_pdfua_content_tagging(c.inspections.content, c.out); }},
+    {"content language", S::Content, false, all_profiles,
+     [](CollectContext& c) {
+         const bool catalog_lang = c.preparation.catalog && c.preparation.catalog->dictionary &&
+                                   pdf::contains_key(*c.preparation.catalog->dictionary, "Lang");
+         content::validate_pdfua_content_language(c.inspections.content, catalog_lang, c.out);
+     }},
     {"annotations", S::Annotations, false, all_profiles, [](CollectContext&) {}},
     {"forms", S::Forms, false, all_profiles, [](CollectContext&) {}},
     {"actions", S::Actions, false, all_profiles, [](CollectContext&) {}},
@@ -316,11 +331,11 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
     auto profile = settle_profile(options, prep.normalized);
     if (!profile.ok()) return std::move(profile).error();
 
-    InspectionPlan plan = InspectionPlan::for_profile(*profile);
+    InspectionContext context{prep, limits, *profile, InspectionPlan::for_profile(*profile), {}};
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
     for (InspectionStage stage : kInspectionOrder) {
-        auto r = run_inspection_stage(stage, prep, plan, limits, inspections);
+        auto r = run_inspection_stage(stage, context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
     }
     ValidationFailures failures;
@@ -343,9 +358,23 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     fill_early_slots(prep, inspections);
     if (has_preflight_failure(prep, inspections, p)) return ComplianceResult{false, p};
 
-    InspectionPlan plan = InspectionPlan::for_profile(p);
+    InspectionContext context{prep, limits, p, InspectionPlan::for_profile(p), {}};
+    // Every page's contents are decoded under their limits before any inspection, so a limit ends
+    // the run here rather than after part of the work.
+    if (prep.pages) {
+        std::uint64_t running_total = 0;
+        for (const auto& page : *prep.pages) {
+            const pdf::Dictionary* dict = pdf::page_dictionary(*prep.document, page);
+            if (!dict) continue;
+            pdf::ObjectPtr contents = dict->get_ptr("Contents");
+            if (!contents) continue;
+            auto checked = content::check_content_streams(*prep.document, contents, context.content_cache, limits,
+                                                          running_total);
+            if (!checked.ok()) return ValidationError(std::move(checked).error());
+        }
+    }
     for (InspectionStage stage : kInspectionOrder) {
-        auto r = run_inspection_stage(stage, prep, plan, limits, inspections);
+        auto r = run_inspection_stage(stage, context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
         bool check;
         if (is_pdfua(p)) {

@@ -1,5 +1,7 @@
 #include "vantle/validation/inspections.hpp"
 
+#include "vantle/content/executor.hpp"
+
 namespace vantle {
 
 InspectionPlan InspectionPlan::for_profile(ValidationProfile profile) {
@@ -9,21 +11,33 @@ InspectionPlan InspectionPlan::for_profile(ValidationProfile profile) {
     return plan;
 }
 
-PdfResult<Unit> run_inspection_stage(InspectionStage stage, const ValidationPreparation& preparation,
-                                     InspectionPlan& plan, const SafetyLimits& limits, InspectionSummary& summary) {
+void InspectionPlan::after_content_discovery(const content::ContentDiscovery& d, const DocumentFeatureSummary& f) {
+    auto settle = [](InspectionNeed& need, bool required) {
+        if (need == InspectionNeed::Unknown) need = required ? InspectionNeed::Required : InspectionNeed::NotApplicable;
+    };
+    settle(font_details, d.has_font_uses);
+    settle(xobjects, d.has_xobject_uses);
+    settle(annotations, d.has_annotations);
+    settle(forms, f.catalog_has_acro_form || d.has_widget_annotations);
+    settle(actions, f.catalog_has_action_candidates || d.has_page_or_annotation_actions);
+}
+
+PdfResult<Unit> run_inspection_stage(InspectionStage stage, InspectionContext& ctx, InspectionSummary& summary) {
+    const ValidationPreparation& prep = ctx.preparation;
     switch (stage) {
         case InspectionStage::DocumentFeatures: {
             VANTLE_TRY(summary.document_features,
-                       inspect_document_features(*preparation.document, preparation.catalog, plan.document_features,
-                                                 limits));
+                       inspect_document_features(*prep.document, prep.catalog, ctx.plan.document_features, ctx.limits));
             break;
         }
-        case InspectionStage::StreamSafety:
-            if (preparation.syntax) {
-                summary.header = preparation.syntax->header;
-                summary.object_limits = preparation.syntax->object_limits;
-            }
+        case InspectionStage::Content: {
+            static const std::vector<pdf::PageEntry> kNoPages;
+            const auto& pages = prep.pages ? *prep.pages : kNoPages;
+            VANTLE_TRY(summary.content, content::execute_content(*prep.document, pages, ctx.limits, ctx.profile,
+                                                                 content::TaggedTextLanguage{}, ctx.content_cache));
+            ctx.plan.after_content_discovery(content::content_discovery(summary.content), summary.document_features);
             break;
+        }
         default:
             break;
     }

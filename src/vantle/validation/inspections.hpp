@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "vantle/content/decode.hpp"
+#include "vantle/content/summary.hpp"
 #include "vantle/core/errors.hpp"
 #include "vantle/core/profile.hpp"
 #include "vantle/structure/document_features.hpp"
@@ -38,10 +40,11 @@ struct InspectionPlan {
     InspectionNeed unicode_names = InspectionNeed::Unknown;
 
     static InspectionPlan for_profile(ValidationProfile profile);
+    // Settles every Unknown need from what the content walk and the catalog showed.
+    void after_content_discovery(const content::ContentDiscovery& discovery, const DocumentFeatureSummary& features);
 };
 
 // Family summaries whose families have not landed yet hold nothing; each family replaces its own.
-struct ContentSummarySlot {};
 struct FontEmbeddingSummary {};
 struct IccBasedSummary {};
 struct XObjectSummary {};
@@ -53,7 +56,7 @@ struct StreamSafetySummary {};
 struct UnicodeNameSummary {};
 
 struct InspectionSummary {
-    ContentSummarySlot content;
+    content::ContentExecutionSummary content;
     FontEmbeddingSummary font_embedding;
     IccBasedSummary icc_based;
     XObjectSummary xobjects;
@@ -69,8 +72,17 @@ struct InspectionSummary {
 };
 
 // Runs one inspection stage, filling its slot of `summary`. Stages without an inspection do nothing.
-PdfResult<Unit> run_inspection_stage(InspectionStage stage, const ValidationPreparation& preparation,
-                                     InspectionPlan& plan, const SafetyLimits& limits, InspectionSummary& summary);
+// The per-run state the inspections share: the decoded-content cache lives here so a stream
+// decoded by the compliance-only pre-check is not decoded or counted again by the walk.
+struct InspectionContext {
+    const ValidationPreparation& preparation;
+    const SafetyLimits& limits;
+    ValidationProfile profile;
+    InspectionPlan plan;
+    content::ContentCache content_cache;
+};
+
+PdfResult<Unit> run_inspection_stage(InspectionStage stage, InspectionContext& context, InspectionSummary& summary);
 
 inline constexpr InspectionStage kInspectionOrder[] = {
     InspectionStage::DocumentFeatures, InspectionStage::Content,     InspectionStage::IccBased,

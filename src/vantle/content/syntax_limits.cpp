@@ -1,0 +1,238 @@
+#include "vantle/content/syntax_limits.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "vantle/content/tokenizer.hpp"
+
+namespace vantle::content {
+namespace {
+
+// Builds plain decimal text from the shortest scientific form that to_chars gives.
+std::string plain_from_scientific(std::string_view sci) {
+    std::string out;
+    std::size_t i = 0;
+    if (i < sci.size() && sci[i] == '-') {
+        out.push_back('-');
+        ++i;
+    }
+    std::string digits;
+    long exponent = 0;
+    for (; i < sci.size(); ++i) {
+        const char c = sci[i];
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+        } else if (c == 'e' || c == 'E') {
+            exponent = std::strtol(std::string(sci.substr(i + 1)).c_str(), nullptr, 10);
+            break;
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (digits == "0") {
+        out.push_back('0');
+        return out;
+    }
+    // value = 0.d1d2... x 10^(exponent + 1)
+    const long point = exponent + 1;
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out.push_back('.');
+        out += digits.substr(static_cast<std::size_t>(point));
+    }
+    return out;
+}
+
+template <class F>
+std::string format_plain(F value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return plain_from_scientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+}
+
+bool is_valid_utf8(std::string_view s) { return utf8_lossy(s) == s; }
+
+// A bare token read as a double (decimal or exponent notation), as a general-purpose float parser
+// accepts it: optional sign, digits with an optional point, optional exponent, inf, nan.
+std::optional<double> parse_bare_double(std::string_view text) {
+    if (text.empty() || !is_valid_utf8(text)) return std::nullopt;
+    std::string_view body = text;
+    if (body.front() == '+') {
+        body.remove_prefix(1);
+        if (body.empty() || body.front() == '-' || body.front() == '+') return std::nullopt;
+    }
+    double value = 0;
+    auto res = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    if (res.ptr != body.data() + body.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) return 0.0;  // underflow to zero or overflow: no finding
+    if (res.ec != std::errc()) return std::nullopt;
+    // from_chars accepts "nan(...)"; such a value is never a finding anyway.
+    return value;
+}
+
+}  // namespace
+
+std::string format_plain_double(double value) { return format_plain(value); }
+std::string format_plain_float(float value) { return format_plain(value); }
+
+void inspect_content_syntax_limits(std::string_view b, std::string_view context,
+                                   std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
+    const std::string ctx(context);
+    // Byte scan: literal strings and hexadecimal strings as written.
+    std::size_t i = 0;
+    while (i < b.size()) {
+        const unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c == '%') {
+            while (i < b.size() && b[i] != '\n' && b[i] != '\r') ++i;
+            continue;
+        }
+        if (c == '(') {
+            std::size_t depth = 1;
+            std::size_t length = 0;
+            std::size_t j = i + 1;
+            bool closed = false;
+            while (j < b.size()) {
+                const unsigned char d = static_cast<unsigned char>(b[j]);
+                if (d == '\\') {
+                    length += (j + 1 < b.size()) ? 2 : 1;
+                    j += 2;
+                    continue;
+                }
+                if (d == '(') {
+                    ++depth;
+                } else if (d == ')') {
+                    if (--depth == 0) {
+                        closed = true;
+                        break;
+                    }
+                }
+                ++length;
+                ++j;
+            }
+            if (closed) {
+                if (length > 65535) {
+                    const std::string text = ctx + " contains a literal string longer than 65535 bytes";
+                    summary.overlong_strings.emplace_back(text, object_id);
+                    summary.overlong_strings_pdfa_2.emplace_back(text, object_id);
+                } else if (length > 32767) {
+                    summary.overlong_strings_pdfa_2.emplace_back(
+                        ctx + " contains a literal string longer than 32767 bytes", object_id);
+                }
+                i = j + 1;
+            } else {
+                i = b.size();
+            }
+            continue;
+        }
+        if (c == '<') {
+            if (i + 1 < b.size() && b[i + 1] == '<') {
+                i += 2;
+                continue;
+            }
+            std::size_t digits = 0;
+            std::size_t j = i + 1;
+            while (j < b.size() && b[j] != '>') {
+                const unsigned char d = static_cast<unsigned char>(b[j]);
+                ++j;
+                if (d == '\t' || d == '\n' || d == '\f' || d == '\r' || d == ' ') continue;
+                ++digits;
+                const bool hex = (d >= '0' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F');
+                if (!hex) summary.has_non_hex_character = true;
+            }
+            if (digits % 2 == 1) summary.has_odd_hex_string = true;
+            i = j + 1;
+            continue;
+        }
+        ++i;
+    }
+    // Token scan: names and denormal reals.
+    std::size_t pos = 0;
+    while (auto tok = next_content_token(b, pos)) {
+        pos = tok->end;
+        if (tok->kind == ContentTokenKind::Name) {
+            if (tok->text.size() > 127) {
+                summary.overlong_names.emplace_back(
+                    ctx + " contains a name of " + std::to_string(tok->text.size()) + " bytes, exceeding the 127-byte limit",
+                    object_id);
+            }
+        } else if (tok->kind == ContentTokenKind::Bare) {
+            const unsigned char first = static_cast<unsigned char>(tok->text[0]);
+            // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
+            if (!((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.' || first == 'i' ||
+                  first == 'I' || first == 'n' || first == 'N'))
+                continue;
+            if (auto v = parse_bare_double(tok->text)) {
+                if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
+                    summary.underflow_reals_pdfa_2.emplace_back(
+                        ctx + " contains nonzero real value " + format_plain_double(*v) + " below the PDF/A-2/3 minimum",
+                        object_id);
+                }
+            }
+        }
+    }
+}
+
+void scalar_operand_findings(const pdf::Object& value, std::vector<OperandFinding>& out) {
+    if (auto integer = value.as_integer()) {
+        if (*integer < std::numeric_limits<std::int32_t>::min() || *integer > std::numeric_limits<std::int32_t>::max())
+            out.push_back({OperandFinding::Integers,
+                           " contains integer value " + std::to_string(*integer) + " outside the PDF/A range"});
+    } else if (auto real = value.as_real()) {
+        const float f = static_cast<float>(*real);
+        if (std::isnan(f) || std::isinf(f) || std::fabs(f) > 32767.0f)
+            out.push_back({OperandFinding::Reals,
+                           " contains real value " + format_plain_float(f) + " outside the PDF/A-1 range"});
+    } else if (const std::string* s = value.as_string()) {
+        if (s->size() > 65535)
+            out.push_back({OperandFinding::Strings | OperandFinding::StringsPdfa2,
+                           " contains a string of " + std::to_string(s->size()) + " bytes"});
+        else if (s->size() > 32767)
+            out.push_back({OperandFinding::StringsPdfa2, " contains a string of " + std::to_string(s->size()) + " bytes"});
+    }
+}
+
+void operand_findings(const pdf::Object& value, std::vector<OperandFinding>& out) {
+    // Explicit stack: operands can nest as deep as the content allows.
+    std::vector<const pdf::Object*> stack{&value};
+    while (!stack.empty()) {
+        const pdf::Object* v = stack.back();
+        stack.pop_back();
+        if (const pdf::Array* a = v->as_array()) {
+            for (auto it = a->rbegin(); it != a->rend(); ++it) stack.push_back(it->get());
+        } else if (const pdf::Dictionary* d = v->as_dictionary()) {
+            for (auto it = d->entries.rbegin(); it != d->entries.rend(); ++it) stack.push_back(it->second.get());
+        } else {
+            scalar_operand_findings(*v, out);
+        }
+    }
+}
+
+void emit_operand_findings(const std::vector<OperandFinding>& findings, std::string_view context,
+                           std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
+    for (const OperandFinding& f : findings) {
+        std::string text(context);
+        text += f.suffix;
+        if (f.lists & OperandFinding::Integers) summary.out_of_range_integers.emplace_back(text, object_id);
+        if (f.lists & OperandFinding::Reals) summary.out_of_range_reals.emplace_back(text, object_id);
+        if (f.lists & OperandFinding::Strings) summary.overlong_strings.emplace_back(text, object_id);
+        if (f.lists & OperandFinding::StringsPdfa2) summary.overlong_strings_pdfa_2.emplace_back(text, object_id);
+    }
+}
+
+void collect_content_object_limit_findings(const pdf::Object& value, std::string_view context,
+                                           std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
+    std::vector<OperandFinding> findings;
+    operand_findings(value, findings);
+    emit_operand_findings(findings, context, object_id, summary);
+}
+
+}  // namespace vantle::content

@@ -1,0 +1,73 @@
+// Raw content-stream syntax: a small lexer, inline-image splitting, the balance test, the d0/d1
+// rewrite and the operator and rendering-intent lists. Pure functions of bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vantle::content {
+
+bool is_pdf_whitespace(unsigned char c);
+bool is_pdf_delimiter(unsigned char c);
+bool is_pdf_delimiter_or_whitespace(unsigned char c);
+
+enum class ContentTokenKind : std::uint8_t { Name, Bare, OpenArray, CloseArray, Other };
+
+// One lexical token. `text` is the decoded name (Name) or the raw bytes (Bare); empty otherwise.
+// [start, end) is the token's span in the scanned buffer.
+struct ContentToken {
+    ContentTokenKind kind = ContentTokenKind::Other;
+    std::string text;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The next token at or after `position`, or none at the end of the input. Never fails:
+// unterminated strings, names and hexadecimal strings end at the end of the input.
+std::optional<ContentToken> next_content_token(std::string_view bytes, std::size_t position);
+
+// Decodes #xx escapes of a name (the bytes after the solidus).
+std::string decode_pdf_name(std::string_view raw);
+
+struct InlineImage {
+    std::optional<std::string> color_space;
+    std::optional<std::string> rendering_intent;
+    bool has_lzw = false;
+    bool has_invalid_pdfa2_filter = false;
+    bool has_interpolate = false;
+};
+
+// The ordinary content is the input with each complete inline image replaced by " BI "; when the
+// content holds no complete inline image it is the input itself, not a copy.
+struct InlineImageTokenization {
+    std::vector<InlineImage> images;
+    std::string_view input;
+    std::optional<std::string> rewritten;
+
+    std::string_view ordinary_content() const { return rewritten ? std::string_view(*rewritten) : input; }
+};
+
+InlineImageTokenization tokenize_inline_images(std::string_view content);
+// Offset just past the EI that ends image data starting at `data_start` (the end of the input
+// when there is none).
+std::size_t find_inline_image_end(std::string_view content, std::size_t data_start);
+
+bool is_pdfa2_inline_filter(std::string_view name);
+bool is_lzw_filter(std::string_view name);
+
+// Strings and hexadecimal strings closed, dictionaries and arrays balanced.
+bool content_syntax_is_balanced(std::string_view bytes);
+
+// Every bare d0/d1 becomes n. Returns the input view itself when nothing changed; otherwise the
+// rewritten bytes are stored in `storage` and viewed.
+std::string_view normalize_digit_suffixed_operators(std::string_view bytes, std::string& storage);
+
+bool is_pdf_1_4_operator(std::string_view op);
+bool is_standard_rendering_intent(std::string_view intent);
+
+}  // namespace vantle::content

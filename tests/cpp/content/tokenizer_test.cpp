@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vantle/content/parser.hpp"
+#include "vantle/content/summary.hpp"
+#include "vantle/content/syntax_limits.hpp"
+#include "vantle/content/tokenizer.hpp"
+
+namespace vc = vantle::content;
+using vc::ContentTokenKind;
+
+namespace {
+
+struct Tok {
+    ContentTokenKind kind;
+    std::string text;
+    std::size_t start, end;
+};
+
+std::vector<Tok> lex(std::string_view b) {
+    std::vector<Tok> out;
+    std::size_t pos = 0;
+    while (auto t = vc::next_content_token(b, pos)) {
+        out.push_back({t->kind, t->text, t->start, t->end});
+        pos = t->end;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ContentLexer, InlineDictionaryPropertyListYieldsNoInnerNames) {
+    const std::string b = "/Span <</ActualText (x)>> BDC";
+    const auto toks = lex(b);
+    ASSERT_EQ(toks.size(), 5u);
+    EXPECT_EQ(toks[0].kind, ContentTokenKind::Name);
+    EXPECT_EQ(toks[0].text, "Span");
+    EXPECT_EQ(toks[0].start, 0u);
+    EXPECT_EQ(toks[0].end, 5u);
+    EXPECT_EQ(toks[1].kind, ContentTokenKind::Other);  // first '<'
+    EXPECT_EQ(toks[1].start, 6u);
+    EXPECT_EQ(toks[1].end, 7u);
+    EXPECT_EQ(toks[2].kind, ContentTokenKind::Other);  // from the second '<' to the first '>'
+    EXPECT_EQ(toks[2].start, 7u);
+    EXPECT_EQ(b.substr(toks[2].start, toks[2].end - toks[2].start), "</ActualText (x)>");
+    EXPECT_EQ(toks[3].kind, ContentTokenKind::Other);
+    EXPECT_EQ(b.substr(toks[3].start, toks[3].end - toks[3].start), ">");
+    EXPECT_EQ(toks[4].kind, ContentTokenKind::Bare);
+    EXPECT_EQ(toks[4].text, "BDC");
+}
+
+TEST(ContentLexer, StringsCommentsArraysAndUnterminatedInput) {
+    const auto toks = lex("(a(b)\\)c) % note\n[ /N#41me ] 1.5 Tj (open");
+    ASSERT_EQ(toks.size(), 7u);
+    EXPECT_EQ(toks[0].kind, ContentTokenKind::Other);
+    EXPECT_EQ(toks[0].end, 9u);
+    EXPECT_EQ(toks[1].kind, ContentTokenKind::OpenArray);
+    EXPECT_EQ(toks[2].text, "NAme");
+    EXPECT_EQ(toks[3].kind, ContentTokenKind::CloseArray);
+    EXPECT_EQ(toks[4].text, "1.5");
+    EXPECT_EQ(toks[5].text, "Tj");
+    EXPECT_EQ(toks[6].kind, ContentTokenKind::Other);  // unterminated string runs to the end
+    EXPECT_EQ(toks[6].end, 41u);
+    EXPECT_TRUE(lex("  % only a comment").empty());
+}
+
+TEST(ContentLexer, NameDecoding) {
+    EXPECT_EQ(vc::decode_pdf_name("A#20B"), "A B");
+    EXPECT_EQ(vc::decode_pdf_name("#+A"), std::string(1, '\x0A'));
+    EXPECT_EQ(vc::decode_pdf_name("bad#zz"), "bad#zz");
+    EXPECT_EQ(vc::decode_pdf_name("end#4"), "end#4");
+}
+
+TEST(InlineImages, DataEndsAtDelimitedEi) {
+    const std::string b = "q BI /F /LZW /W 2 ID xxEIyy EI Q";
+    const auto t = vc::tokenize_inline_images(b);
+    ASSERT_EQ(t.images.size(), 1u);
+    EXPECT_TRUE(t.images[0].has_lzw);
+    EXPECT_TRUE(t.images[0].has_invalid_pdfa2_filter);
+    EXPECT_EQ(t.ordinary_content(), "q  BI  Q");
+}
+
+TEST(InlineImages, DictionaryStates) {
+    const auto a = vc::tokenize_inline_images("BI /Filter [/AHx /Fl] /I true /CS [/Indexed /DeviceRGB 1 <00>] ID x EI");
+    ASSERT_EQ(a.images.size(), 1u);
+    EXPECT_FALSE(a.images[0].has_lzw);
+    EXPECT_FALSE(a.images[0].has_invalid_pdfa2_filter);
+    EXPECT_TRUE(a.images[0].has_interpolate);
+    EXPECT_FALSE(a.images[0].color_space.has_value());
+
+    const auto b = vc::tokenize_inline_images("BI /ColorSpace /DeviceRGB /Intent /Foo /Interpolate false ID x EI");
+    ASSERT_EQ(b.images.size(), 1u);
+    EXPECT_EQ(b.images[0].color_space, "DeviceRGB");
+    EXPECT_EQ(b.images[0].rendering_intent, "Foo");
+    EXPECT_FALSE(b.images[0].has_interpolate);
+
+    // BI inside an array starts nothing; a BI without ID leaves the content untouched.
+    const std::string in_array = "[ BI /W 1 ID x EI ] TJ";
+    const auto c = vc::tokenize_inline_images(in_array);
+    EXPECT_TRUE(c.images.empty());
+    EXPECT_EQ(c.ordinary_content().data(), in_array.data());  // the input itself, not a copy
+    const auto d = vc::tokenize_inline_images("BI /W 1");
+    EXPECT_TRUE(d.images.empty());
+    EXPECT_EQ(d.ordinary_content(), "BI /W 1");
+    // Data running to the end of the input.
+    const auto e = vc::tokenize_inline_images("BI ID abc");
+    ASSERT_EQ(e.images.size(), 1u);
+    EXPECT_EQ(e.ordinary_content(), " BI ");
+}
+
+TEST(ContentBalance, Cases) {
+    struct Case {
+        const char* bytes;
+        bool balanced;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"q 1 0 0 1 0 0 cm Q", true},
+        {"(a) ) Tj", true},       // a stray ')' is harmless
+        {"[1 2] ] TJ", false},    // an extra ']' is not
+        {"<< /A 1 >> >>", false},
+        {"<< /A 1", false},
+        {"(unterminated", false},
+        {"<0A1", false},
+        {"x <", false},
+        {"> q", true},
+        {"% [ comment\n q", true},
+        {"(a\\) b) Tj", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vc::content_syntax_is_balanced(c.bytes), c.balanced) << c.bytes;
+}
+
+TEST(DigitSuffixedOperators, RewrittenToN) {
+    std::string storage;
+    const std::string b = "0 0 d0 1 0 0 0 10 10 d1 /d0 Tf (d1) Tj xd1";
+    const std::string_view out = vc::normalize_digit_suffixed_operators(b, storage);
+    EXPECT_EQ(out, "0 0 n 1 0 0 0 10 10 n /d0 Tf (d1) Tj xd1");
+    const std::string unchanged = "q Q";
+    EXPECT_EQ(vc::normalize_digit_suffixed_operators(unchanged, storage).data(), unchanged.data());
+
+    // d0 reaches the executor as n with its two operands.
+    vc::ContentParser parser(out, 256);
+    vc::ContentOperation op;
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    EXPECT_EQ(op.op, "n");
+    EXPECT_EQ(op.operand_count, 2u);
+}
+
+TEST(OperatorLists, Pdf14AndIntents) {
+    for (const char* op : {"\"", "'", "d0", "d1", "BDC", "scn", "EX", "W*"}) EXPECT_TRUE(vc::is_pdf_1_4_operator(op)) << op;
+    for (const char* op : {"", "foo", "d2", "BT1", "Tj*"}) EXPECT_FALSE(vc::is_pdf_1_4_operator(op)) << op;
+    EXPECT_TRUE(vc::is_standard_rendering_intent("RelativeColorimetric"));
+    EXPECT_FALSE(vc::is_standard_rendering_intent("relativecolorimetric"));
+}
+
+TEST(SyntaxLimits, LiteralStringLengths) {
+    const auto scan = [](std::size_t n) {
+        vc::ContentExecutionSummary s;
+        vc::inspect_content_syntax_limits("(" + std::string(n, 'a') + ") Tj", "page 1", vantle::PdfObjectId{5, 0}, s);
+        return s;
+    };
+    auto at_limit = scan(65535);
+    EXPECT_TRUE(at_limit.overlong_strings.empty());
+    ASSERT_EQ(at_limit.overlong_strings_pdfa_2.size(), 1u);
+    EXPECT_EQ(at_limit.overlong_strings_pdfa_2[0].description, "page 1 contains a literal string longer than 32767 bytes");
+    auto over = scan(65536);
+    ASSERT_EQ(over.overlong_strings.size(), 1u);
+    EXPECT_EQ(over.overlong_strings[0].description, "page 1 contains a literal string longer than 65535 bytes");
+    EXPECT_EQ(over.overlong_strings[0].object_id, (vantle::PdfObjectId{5, 0}));
+    EXPECT_EQ(over.overlong_strings_pdfa_2.size(), 1u);
+    EXPECT_TRUE(scan(32767).overlong_strings_pdfa_2.empty());
+}
+
+TEST(SyntaxLimits, HexStringsNamesAndDenormals) {
+    vc::ContentExecutionSummary a;
+    vc::inspect_content_syntax_limits("<0G1> Tj", "c", std::nullopt, a);
+    EXPECT_TRUE(a.has_non_hex_character);
+    EXPECT_TRUE(a.has_odd_hex_string);
+    vc::ContentExecutionSummary b;
+    vc::inspect_content_syntax_limits("<0 1> Tj << /A 1 >> BDC", "c", std::nullopt, b);
+    EXPECT_FALSE(b.has_non_hex_character);
+    EXPECT_FALSE(b.has_odd_hex_string);
+
+    vc::ContentExecutionSummary c;
+    vc::inspect_content_syntax_limits("/" + std::string(127, 'n') + " /" + std::string(128, 'n') + " 1e-40 0.0 1e-30 -2e-45 x",
+                                      "page 2", std::nullopt, c);
+    ASSERT_EQ(c.overlong_names.size(), 1u);
+    EXPECT_EQ(c.overlong_names[0].description, "page 2 contains a name of 128 bytes, exceeding the 127-byte limit");
+    ASSERT_EQ(c.underflow_reals_pdfa_2.size(), 2u);
+    EXPECT_EQ(c.underflow_reals_pdfa_2[0].description,
+              "page 2 contains nonzero real value 0.0000000000000000000000000000000000000001 below the PDF/A-2/3 minimum");
+    EXPECT_EQ(c.underflow_reals_pdfa_2[1].description,
+              "page 2 contains nonzero real value -0." + std::string(44, '0') + "2 below the PDF/A-2/3 minimum");
+}
+
+TEST(OperandLimits, IntegersRealsStrings) {
+    const auto findings = [](const std::string& content) {
+        vc::ContentExecutionSummary s;
+        vc::ContentParser parser(content, 256);
+        vc::ContentOperation op;
+        while (parser.next(op) == vc::ContentParser::Step::Operation)
+            vc::emit_operand_findings(op.findings, "page 3/" + op.op, std::nullopt, s);
+        return s;
+    };
+    auto s = findings("2147483648 2147483647 -2147483648 -2147483649 [32768.0 32767.0] -40000.5 Td");
+    ASSERT_EQ(s.out_of_range_integers.size(), 2u);
+    EXPECT_EQ(s.out_of_range_integers[0].description, "page 3/Td contains integer value 2147483648 outside the PDF/A range");
+    EXPECT_EQ(s.out_of_range_integers[1].description, "page 3/Td contains integer value -2147483649 outside the PDF/A range");
+    ASSERT_EQ(s.out_of_range_reals.size(), 2u);
+    EXPECT_EQ(s.out_of_range_reals[0].description, "page 3/Td contains real value 32768 outside the PDF/A-1 range");
+    EXPECT_EQ(s.out_of_range_reals[1].description, "page 3/Td contains real value -40000.5 outside the PDF/A-1 range");
+
+    auto t = findings("<</A (" + std::string(40000, 'x') + ")>> BDC (" + std::string(70000, 'y') + ") Tj");
+    ASSERT_EQ(t.overlong_strings_pdfa_2.size(), 2u);
+    EXPECT_EQ(t.overlong_strings_pdfa_2[0].description, "page 3/BDC contains a string of 40000 bytes");
+    ASSERT_EQ(t.overlong_strings.size(), 1u);
+    EXPECT_EQ(t.overlong_strings[0].description, "page 3/Tj contains a string of 70000 bytes");
+
+    // The standalone walk over an operand object gives the same findings.
+    vc::ContentExecutionSummary u;
+    vc::collect_content_object_limit_findings(
+        *vantle::pdf::make_array({vantle::pdf::make_integer(4000000000LL), vantle::pdf::make_real(1e6)}), "x/TJ",
+        std::nullopt, u);
+    EXPECT_EQ(u.out_of_range_integers.size(), 1u);
+    EXPECT_EQ(u.out_of_range_reals.size(), 1u);
+}
+
+TEST(ContentParser, OperandsAndMalformedContent) {
+    vc::ContentParser parser("/F1 12 Tf [(a) -20 (b) [(c)]] TJ 1 0 0 RG <</MCID 3>> BDC", 256);
+    vc::ContentOperation op;
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    EXPECT_EQ(op.op, "Tf");
+    ASSERT_EQ(op.operands.size(), 2u);
+    EXPECT_TRUE(op.operands[0]->name_is("F1"));
+    EXPECT_EQ(op.operands[1]->as_integer(), 12);
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    EXPECT_EQ(op.op, "TJ");
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    EXPECT_EQ(op.op, "RG");
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    ASSERT_TRUE(op.operands[0]->is_dictionary());
+    EXPECT_EQ(op.operands[0]->as_dictionary()->get("MCID")->as_integer(), 3);
+    EXPECT_EQ(parser.next(op), vc::ContentParser::Step::End);
+
+    EXPECT_EQ(vc::validate_content("<< 1 2 >> BDC", 256), vc::ContentParser::Step::Malformed);
+    EXPECT_EQ(vc::validate_content("[ q ]", 256), vc::ContentParser::Step::Malformed);
+    EXPECT_EQ(vc::validate_content(std::string(20, '[') + std::string(20, ']') + " TJ", 10),
+              vc::ContentParser::Step::TooDeep);
+    EXPECT_EQ(vc::validate_content("(a) ) Tj", 10), vc::ContentParser::Step::End);
+}
+
+TEST(ContentParser, LiteralAndHexStringDecoding) {
+    vc::ContentParser parser("(a\\n\\101\\\r\nb\r\nc\\q) <41 4> Tj", 8);
+    vc::ContentOperation op;
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    ASSERT_EQ(op.operands.size(), 2u);
+    EXPECT_EQ(*op.operands[0]->as_string(), "a\nAb\ncq");
+    EXPECT_EQ(*op.operands[1]->as_string(), "A@");
+}
+
+TEST(ContentParser, VeryManyOperandsKeepFirstAndLast) {
+    std::string content = "/Tag";
+    for (int i = 0; i < 10000; ++i) content += " 1";
+    content += " /Last BDC";
+    vc::ContentParser parser(content, 8);
+    vc::ContentOperation op;
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    EXPECT_EQ(op.operand_count, 10002u);
+    EXPECT_LT(op.operands.size(), 200u);
+    EXPECT_TRUE(op.first()->name_is("Tag"));
+    EXPECT_TRUE(op.last()->name_is("Last"));
+}
