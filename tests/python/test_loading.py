@@ -174,3 +174,59 @@ def test_garbage_before_the_header_still_loads():
     report = vantle.validate_pdf_bytes(data, profile="1b")
     assert report.document.page_count == 1
     assert "PDFA1B-HEADER-001" in rule_ids(report)
+
+
+def _pikepdf_saved(**save_args) -> bytes:
+    src = pikepdf.open(io.BytesIO(minimal_pdf(xmp=XMP_1B)))
+    out = io.BytesIO()
+    src.save(out, **save_args)
+    return out.getvalue()
+
+
+def test_cross_reference_streams_and_object_streams_load():
+    data = _pikepdf_saved(object_stream_mode=pikepdf.ObjectStreamMode.generate)
+    assert b"/ObjStm" in data and b"/XRef" in data
+    report = vantle.validate_pdf_bytes(data, profile="2b")
+    assert report.document.page_count == 1
+    assert "PDFA2B-CATALOG-001" not in rule_ids(report)
+
+
+def test_incremental_update_is_read_through_its_prev_chain():
+    base = minimal_pdf(xmp=XMP_1B)
+    xref_at = int(base.rsplit(b"startxref", 1)[1].split()[0])
+    update_obj = len(base)
+    update = b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>\nendobj\n"
+    xref = len(base) + len(update)
+    update += (
+        b"xref\n3 1\n%010d 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R /Prev %d"
+        b" /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>] >>\nstartxref\n%d\n%%%%EOF\n"
+        % (update_obj, xref_at, xref)
+    )
+    report = vantle.validate_pdf_bytes(base + update, profile="1b")
+    assert report.document.page_count == 1
+    assert "PDFA1B-CATALOG-001" not in rule_ids(report)
+
+
+def test_broken_cross_reference_offsets_are_repaired():
+    data = bytearray(minimal_pdf(xmp=XMP_1B))
+    # Shift every in-use offset by 3 bytes: the table now points into the middle of objects.
+    start = data.index(b"xref\n")
+    table = data[start:].split(b"trailer")[0]
+    fixed = table
+    for line in table.split(b"\n"):
+        if line.endswith(b" n "):
+            off = int(line[:10])
+            fixed = fixed.replace(line, b"%010d" % (off + 3) + line[10:])
+    data[start:start + len(table)] = fixed
+    report = vantle.validate_pdf_bytes(bytes(data), profile="1b")
+    assert report.document.page_count == 1
+
+
+def test_missing_cross_reference_table_is_a_report_or_parse_error():
+    data = minimal_pdf(xmp=XMP_1B)
+    data = data[: data.index(b"xref\n")] + b"trailer\n<< /Root 1 0 R >>\n%%EOF\n"
+    try:
+        report = vantle.validate_pdf_bytes(data, profile="1b")
+    except vantle.ParseError:
+        return
+    assert report.document.page_count in (0, 1)
