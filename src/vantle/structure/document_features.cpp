@@ -3,10 +3,18 @@
 namespace vantle {
 
 FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
-    FeatureDemand d;
-    d.structure_rules = is_level_a(profile) || is_pdfua(profile);
-    d.pdfua = is_pdfua(profile);
-    return d;
+    static constexpr std::uint16_t kByProfile[] = {
+        0x0080,  // PDF/A-1b
+        0x008B,  // PDF/A-1a
+        0x0E64,  // PDF/A-2b
+        0x0E6F,  // PDF/A-2a
+        0x0E64,  // PDF/A-2u
+        0x1664,  // PDF/A-3b
+        0x166F,  // PDF/A-3a
+        0x1664,  // PDF/A-3u
+        0x0333,  // PDF/UA-1
+    };
+    return FeatureDemand{kByProfile[ordinal(profile)]};
 }
 
 namespace {
@@ -31,7 +39,7 @@ PdfResult<DictionaryEntryFacts> entry_facts(const pdf::Document& document, const
 
 PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document& document,
                                                            const std::optional<pdf::Catalog>& catalog,
-                                                           const FeatureDemand& /*demand*/,
+                                                           const FeatureDemand& demand,
                                                            const SafetyLimits& limits) {
     DocumentFeatureSummary s;
     if (!catalog || !catalog->dictionary) return s;
@@ -59,7 +67,11 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
         s.structure_tree.root_object_id = root->as_reference();
         VANTLE_TRY(const pdf::Object* resolved, pdf::resolve_optional(&document, root, depth));
         s.structure_tree.valid = resolved && resolved->is_dictionary();
+        if (s.structure_tree.valid) {
+            VANTLE_CHECK(inspect_structure_tree(document, *resolved->as_dictionary(), demand, limits, s.structure_tree));
+        }
     }
+    s.catalog_contains_lang = cat.has("Lang");
     s.struct_tree_root_present = s.structure_tree.present;
     s.struct_tree_root_object_id = s.structure_tree.root_object_id;
 

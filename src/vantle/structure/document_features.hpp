@@ -1,7 +1,10 @@
 // Catalog-level facts gathered once per document, before the content walk.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "vantle/core/errors.hpp"
@@ -12,17 +15,36 @@
 
 namespace vantle {
 
-// What a profile asks the document-features inspection to look at.
+// What a profile asks the document-features inspection to look at: a set of flags, each switching
+// on an optional part of the inspection.
 struct FeatureDemand {
-    bool structure_rules = false;  // the structure-element rules of the accessible levels and PDF/UA
-    bool pdfua = false;
+    static constexpr std::uint16_t kRoleMapAndTaggedLanguage = 0x0001;
+    static constexpr std::uint16_t kElementRules = 0x0002;
+    static constexpr std::uint16_t kUnicodeStructureTypes = 0x0004;
+    static constexpr std::uint16_t kElementLangPdfa = 0x0008;
+    static constexpr std::uint16_t kElementLangPdfua = 0x0010;
+    static constexpr std::uint16_t kOptionalContentNames = 0x0020;
+    static constexpr std::uint16_t kOptionalContentOrder = 0x0040;
+    static constexpr std::uint16_t kEmbeddedFileSpecs = 0x0080;
+    static constexpr std::uint16_t kEmbeddedFileNames = 0x0100;
+    static constexpr std::uint16_t kEmbeddedFileScan = 0x0200;
+    static constexpr std::uint16_t kEmbeddedFileStreams = 0x0400;
+    static constexpr std::uint16_t kEmbeddedFilesArePdfa = 0x0800;
+    static constexpr std::uint16_t kAssociatedFiles = 0x1000;
+
+    std::uint16_t flags = 0;
+    bool has(std::uint16_t flag) const { return (flags & flag) != 0; }
     static FeatureDemand for_profile(ValidationProfile profile);
 };
+
+// ((page object id), MCID) pairs of marked content whose structure element has a language.
+using TaggedTextLanguageSet = std::set<std::pair<PdfObjectId, std::int64_t>>;
 
 struct StructureTreeSummary {
     std::optional<PdfObjectId> root_object_id;
     bool present = false;
     bool valid = false;
+    TaggedTextLanguageSet tagged_text_language;
 };
 
 struct DocumentFeatureSummary {
@@ -39,8 +61,15 @@ struct DocumentFeatureSummary {
     RuleFailures file_specs_with_embedded_files;
     bool catalog_has_acro_form = false;
     bool catalog_has_action_candidates = false;
+    bool catalog_contains_lang = false;
     StructureTreeSummary structure_tree;
 };
+
+// Walks the structure tree from its root dictionary: depth, element count and ancestor cycles are
+// bounded; records the language-tagged marked content when demanded.
+PdfResult<Unit> inspect_structure_tree(const pdf::Document& document, const pdf::Dictionary& root,
+                                       const FeatureDemand& demand, const SafetyLimits& limits,
+                                       StructureTreeSummary& summary);
 
 // Reads the catalog facts. Without a catalog everything stays absent.
 PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document& document,

@@ -34,7 +34,8 @@ PdfResult<Unit> run_inspection_stage(InspectionStage stage, InspectionContext& c
             static const std::vector<pdf::PageEntry> kNoPages;
             const auto& pages = prep.pages ? *prep.pages : kNoPages;
             VANTLE_TRY(summary.content, content::execute_content(*prep.document, pages, ctx.limits, ctx.profile,
-                                                                 content::TaggedTextLanguage{}, ctx.content_cache));
+                                                                 summary.document_features.structure_tree.tagged_text_language,
+                                                                 ctx.content_cache));
             ctx.plan.after_content_discovery(content::content_discovery(summary.content), summary.document_features);
             break;
         }
