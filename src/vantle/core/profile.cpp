@@ -1,5 +1,7 @@
 #include "vantle/core/profile.hpp"
 
+#include "vantle/core/utf8.hpp"
+
 namespace vantle {
 
 namespace {
@@ -12,16 +14,7 @@ constexpr char32_t kUnicodeSpaces[] = {0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x200
 
 std::string encode_utf8(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    append_utf8(s, c);
     return s;
 }
 

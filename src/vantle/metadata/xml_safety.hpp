@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vantle/core/utf8.hpp"
 #include "vantle/core/result.hpp"
 
 namespace vantle {
@@ -87,7 +88,6 @@ Result<XmlTree, std::string> parse_bounded_xml(std::string text);
 // Strict UTF-8 check: no overlong forms, surrogates or code points above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 // Appends a code point as UTF-8.
-void append_utf8(std::string& out, char32_t cp);
 // Decodes valid UTF-8 (as produced by decode_xml) into code points.
 std::u32string utf8_to_utf32(std::string_view text);
 
