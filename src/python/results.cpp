@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "binding.hpp"
+#include "vantle/core/utf8.hpp"
 
 namespace vantle::python {
 
@@ -331,25 +332,6 @@ PyObject* enums_attribute(const char* name) {
     return PyObject_GetAttrString(module.get(), name);
 }
 
-namespace {
-void append_utf8(std::string& out, Py_UCS4 c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-}  // namespace
 
 std::string quoted(std::string_view utf8) {
     std::string out = "\"";
@@ -375,7 +357,7 @@ std::string quoted(std::string_view utf8) {
             case 0: out += "\\0"; break;
             default:
                 if (c == ' ' || Py_UNICODE_ISPRINTABLE(c)) {
-                    append_utf8(out, c);
+                    append_utf8(out, static_cast<char32_t>(c));
                 } else {
                     std::string hex;
                     for (Py_UCS4 v = c; v != 0; v >>= 4) hex.insert(hex.begin(), kHex[v & 0xF]);
