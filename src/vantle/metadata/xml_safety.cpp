@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <set>
@@ -91,6 +92,18 @@ std::string decode_utf16_lossy(std::string_view s, bool big_endian) {
     return out;
 }
 
+// Eight bytes at `i` (which must leave room for them), for word-at-a-time scans of ASCII text.
+std::uint64_t word_at(std::string_view s, std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    return w;
+}
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+// Whether all eight bytes are ASCII from 0x20 to 0x7F (no false positives).
+bool printable_ascii_word(std::uint64_t w) {
+    return ((w | (w - 0x2020202020202020ull)) & kHighBits) == 0;
+}
+
 bool starts_at(std::string_view s, std::size_t i, std::string_view what) { return s.substr(i, what.size()) == what; }
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -123,6 +136,8 @@ bool tag_is_self_closing(std::string_view text, std::size_t start, std::size_t e
 // Skips a comment, CDATA section or processing instruction at i; npos when unterminated, i when
 // nothing of the kind starts there.
 std::size_t skip_special(std::string_view text, std::size_t i) {
+    // All three start with "<!" or "<?": most tags are ruled out by their second character.
+    if (i + 1 >= text.size() || text[i] != '<' || (text[i + 1] != '!' && text[i + 1] != '?')) return i;
     auto past = [&](std::size_t from, std::string_view term) {
         const std::size_t j = text.find(term, from);
         return j == std::string_view::npos ? j : j + term.size();
@@ -146,6 +161,15 @@ std::string offset_text(std::size_t offset) { return " at offset " + std::to_str
 std::optional<std::string> check_xml_characters(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        if (i + 8 <= text.size() && printable_ascii_word(word_at(text, i))) {
+            i += 8;
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b < 0x80) {  // printable ASCII: one byte, always a Char
+            ++i;
+            continue;
+        }
         char32_t cp = 0;
         const std::size_t len = utf8_sequence_length(text, i, &cp);
         if (len == 0 || !is_xml_char(cp)) {
@@ -156,15 +180,18 @@ std::optional<std::string> check_xml_characters(std::string_view text) {
         i += len;
     }
     i = 0;
+    // Only '<' and '&' matter here: jump from one to the next ('&' is rare, so its next position
+    // is kept until the scan passes it).
+    std::size_t next_amp = text.find('&');
     while (i < text.size()) {
+        if (next_amp != std::string_view::npos && next_amp < i) next_amp = text.find('&', i);
+        const std::size_t next_lt = text.find('<', i);
+        i = std::min(next_lt, next_amp);
+        if (i == std::string_view::npos) break;
         if (text[i] == '<') {
             const std::size_t next = skip_special(text, i);
             if (next == std::string_view::npos) return "unterminated XML construct" + offset_text(i);
             i = next == i ? i + 1 : next;
-            continue;
-        }
-        if (text[i] != '&') {
-            ++i;
             continue;
         }
         const std::size_t semi = text.find(';', i + 1);
@@ -227,31 +254,62 @@ std::optional<std::size_t> content_outside(std::string_view text, std::size_t st
     return scan(std::min(end, text.size()), text.size());
 }
 
+// What a tree's nodes view: the reader's document (names, values and namespace URIs point into
+// its buffer) and the flat attribute and child tables.
+struct XmlTreeStorage {
+    pugi::xml_document document;
+    std::vector<XmlAttribute> attributes;
+    std::vector<std::size_t> children;
+};
+
 struct TreeBuilder {
     XmlTree& tree;
     const XmlParsingOptions& options;
+    XmlTreeStorage& storage;
+    // Per node, where its attributes start in storage.attributes (spans are set once the tables
+    // stop growing).
+    std::vector<std::size_t> attribute_start;
+    // Per node, its parent: a compact copy for building the child table.
+    std::vector<std::size_t> parent_of;
     // In-scope namespace bindings: prefix ("" = default) -> stack of URIs, innermost last; the
-    // declaration log lets an element undo exactly what it declared.
-    std::map<std::string, std::vector<std::string>, std::less<>> bindings;
-    std::vector<std::string> declared;
+    // declaration log lets an element undo exactly what it declared. Keys and URIs are views
+    // into the reader's buffer.
+    std::map<std::string_view, std::vector<std::string_view>, std::less<>> bindings;
+    std::vector<std::string_view> declared;
+    // The last resolution, valid until the bindings change: runs of elements with one prefix
+    // (array items) resolve without a map search.
+    bool cache_valid = false;
+    std::string_view cached_prefix;
+    std::string_view cached_uri;
     std::optional<std::string> error;
 
     static constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 
-    std::optional<std::string> lookup(std::string_view prefix) const {
-        if (prefix == "xml") return std::string(kXmlNs);
+    std::optional<std::string_view> lookup(std::string_view prefix) {
+        if (prefix == "xml") return kXmlNs;
+        if (cache_valid && cached_prefix == prefix) return cached_uri;
         const auto it = bindings.find(prefix);
-        if (it != bindings.end() && !it->second.empty()) return it->second.back();
-        if (prefix.empty()) return std::string();
-        return std::nullopt;
+        std::optional<std::string_view> found;
+        if (it != bindings.end() && !it->second.empty())
+            found = it->second.back();
+        else if (prefix.empty())
+            found = std::string_view();
+        if (found) {
+            cache_valid = true;
+            cached_prefix = prefix;
+            cached_uri = *found;
+        }
+        return found;
     }
 
-    void bind(std::string prefix, std::string uri) {
-        bindings[prefix].push_back(std::move(uri));
-        declared.push_back(std::move(prefix));
+    void bind(std::string_view prefix, std::string_view uri) {
+        bindings[prefix].push_back(uri);
+        declared.push_back(prefix);
+        cache_valid = false;
     }
 
     void unbind_to(std::size_t mark) {
+        if (declared.size() > mark) cache_valid = false;
         while (declared.size() > mark) {
             bindings[declared.back()].pop_back();
             declared.pop_back();
@@ -264,12 +322,12 @@ struct TreeBuilder {
         return {qname.substr(0, colon), qname.substr(colon + 1)};
     }
 
-    std::size_t add(XmlNode node, std::size_t parent) {
-        node.parent = parent;
-        tree.nodes.push_back(std::move(node));
-        const std::size_t index = tree.nodes.size() - 1;
-        tree.nodes[parent].children.push_back(index);
-        return index;
+    std::size_t add(const XmlNode& node, std::size_t parent, std::size_t first_attribute) {
+        tree.nodes.push_back(node);
+        tree.nodes.back().parent = parent;
+        attribute_start.push_back(first_attribute);
+        parent_of.push_back(parent);
+        return tree.nodes.size() - 1;
     }
 
     static std::size_t start_of(const pugi::xml_node& n, std::size_t back) {
@@ -319,54 +377,103 @@ struct TreeBuilder {
                 default:
                     continue;
             }
-            add(std::move(node), parent);
+            add(node, parent, storage.attributes.size());
         }
         return true;
     }
+
+    static bool is_declaration(std::string_view name) {
+        return name.size() >= 5 && name.compare(0, 5, "xmlns") == 0 && (name.size() == 5 || name[5] == ':');
+    }
+
+    // Whether the attribute just added repeats the (namespace, local name) of an earlier one of
+    // the element. Small sets compare directly; large ones go through an ordered set so that an
+    // element with very many attributes stays n log n.
+    struct DuplicateCheck {
+        std::size_t first;
+        std::set<std::pair<std::string_view, std::string_view>> seen;
+        static constexpr std::size_t kLinear = 16;
+
+        bool repeats(const std::vector<XmlAttribute>& all) {
+            const std::size_t count = all.size() - first;
+            const XmlAttribute& added = all.back();
+            if (count <= kLinear) {
+                for (std::size_t i = first; i + 1 < all.size(); ++i)
+                    if (all[i].local == added.local && all[i].ns == added.ns) return true;
+                return false;
+            }
+            if (seen.empty())
+                for (std::size_t i = first; i + 1 < all.size(); ++i) seen.emplace(all[i].ns, all[i].local);
+            return !seen.emplace(added.ns, added.local).second;
+        }
+    };
 
     bool build_element(const pugi::xml_node& source, std::size_t parent, std::size_t depth) {
         if (depth > options.depth_limit) return fail("XML nesting depth exceeds " + std::to_string(options.depth_limit));
         const std::size_t mark = declared.size();
         for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
             const std::string_view name = a.name();
-            if (name == "xmlns") {
+            if (!is_declaration(name)) continue;
+            if (name.size() == 5) {
                 bind("", a.value());
-            } else if (name.substr(0, 6) == "xmlns:") {
+            } else {
                 const std::string_view prefix = name.substr(6);
                 if (prefix.empty() || *a.value() == '\0')
                     return fail("invalid namespace declaration " + std::string(name));
-                bind(std::string(prefix), a.value());
+                bind(prefix, a.value());
             }
         }
         XmlNode node;
         node.kind = XmlNodeKind::Element;
-        const auto [prefix, local] = split(source.name());
-        if (local.empty()) return fail("invalid element name " + std::string(source.name()));
+        const std::string_view qname = source.name();
+        const auto [prefix, local] = split(qname);
+        if (local.empty()) return fail("invalid element name " + std::string(qname));
         const auto ns = lookup(prefix);
         if (!ns) return fail("unknown namespace prefix '" + std::string(prefix) + "'");
         node.ns = *ns;
         node.prefix = prefix;
         node.local = local;
         node.source_start = start_of(source, 1);
-        std::set<std::pair<std::string, std::string>> seen;
+        const std::size_t first_attribute = storage.attributes.size();
+        DuplicateCheck duplicates{first_attribute, {}};
         for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
             const std::string_view name = a.name();
-            if (name == "xmlns" || name.substr(0, 6) == "xmlns:") continue;
+            if (is_declaration(name)) continue;
             const auto [aprefix, alocal] = split(name);
             if (alocal.empty()) return fail("invalid attribute name " + std::string(name));
-            std::string ans;
+            std::string_view ans;
             if (!aprefix.empty()) {
                 const auto resolved = lookup(aprefix);
                 if (!resolved) return fail("unknown namespace prefix '" + std::string(aprefix) + "'");
                 ans = *resolved;
             }
-            if (!seen.emplace(ans, std::string(alocal)).second) return fail("duplicate attribute " + std::string(name));
-            node.attributes.push_back(XmlAttribute{std::move(ans), std::string(aprefix), std::string(alocal), a.value()});
+            storage.attributes.push_back(XmlAttribute{ans, aprefix, alocal, a.value()});
+            if (duplicates.repeats(storage.attributes)) return fail("duplicate attribute " + std::string(name));
         }
-        const std::size_t index = add(std::move(node), parent);
+        const std::size_t index = add(node, parent, first_attribute);
         const bool ok = build_children(source, index, depth);
         unbind_to(mark);
         return ok;
+    }
+
+    // Points every node at its attributes and children in the flat tables. Nodes are stored in
+    // document order, so appending each node to its parent's list keeps children in order.
+    void finish() {
+        const std::size_t n = tree.nodes.size();
+        std::vector<std::size_t> child_start(n + 1, 0);
+        for (std::size_t i = 1; i < n; ++i) ++child_start[parent_of[i] + 1];
+        for (std::size_t i = 0; i < n; ++i) child_start[i + 1] += child_start[i];
+        storage.children.assign(n > 0 ? n - 1 : 0, 0);
+        std::vector<std::size_t> fill(child_start.begin(), child_start.end() - 1);
+        for (std::size_t i = 1; i < n; ++i) storage.children[fill[parent_of[i]]++] = i;
+        const XmlAttribute* attributes = storage.attributes.data();
+        const std::size_t* children = storage.children.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            XmlNode& node = tree.nodes[i];
+            const std::size_t attribute_end = i + 1 < n ? attribute_start[i + 1] : storage.attributes.size();
+            node.attributes = std::span<const XmlAttribute>(attributes + attribute_start[i], attribute_end - attribute_start[i]);
+            node.children = std::span<const std::size_t>(children + child_start[i], child_start[i + 1] - child_start[i]);
+        }
     }
 };
 
@@ -378,6 +485,14 @@ XmlParsingOptions bounded_parsing_options() { return XmlParsingOptions{}; }
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        if (i + 8 <= bytes.size() && (word_at(bytes, i) & kHighBits) == 0) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t len = utf8_sequence_length(bytes, i);
         if (len == 0) return false;
         i += len;
@@ -491,10 +606,10 @@ std::optional<std::string> preflight_xml_depth(std::string_view text) {
             i = special;
             continue;
         }
-        if (starts_at(text, i, "<!")) return std::string("DTD and XML declarations other than comments or CDATA are disabled");
+        if (i + 1 < text.size() && text[i + 1] == '!') return std::string("DTD and XML declarations other than comments or CDATA are disabled");
         const std::size_t end = tag_end(text, i);
         if (end == std::string_view::npos) return std::string("unterminated XML tag");
-        if (starts_at(text, i, "</")) {
+        if (i + 1 < text.size() && text[i + 1] == '/') {
             if (depth > 0) --depth;
         } else {
             if (!count_node()) return too_many;
@@ -548,7 +663,7 @@ std::size_t XmlTree::element_source_end(std::size_t element) const {
         }
         end = tag_end(t, i);
         if (end == std::string_view::npos) break;
-        if (starts_at(t, i, "</")) {
+        if (i + 1 < t.size() && t[i + 1] == '/') {
             if (--depth == 0) return end;
         } else if (!tag_is_self_closing(t, i, end)) {
             ++depth;
@@ -563,16 +678,26 @@ Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOp
     XmlTree tree;
     tree.text = std::move(text);
     try {
-        pugi::xml_document doc;
+        auto storage = std::make_shared<XmlTreeStorage>();
         const unsigned flags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
                                pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata;
         const pugi::xml_parse_result parsed =
-            doc.load_buffer(tree.text.data(), tree.text.size(), flags, pugi::encoding_utf8);
+            storage->document.load_buffer(tree.text.data(), tree.text.size(), flags, pugi::encoding_utf8);
         if (!parsed) return std::string(parsed.description()) + offset_text(static_cast<std::size_t>(parsed.offset));
-        tree.nodes.reserve(64);
+        // Every node starts with '<' or is text ending at one, so this bounds the node count.
+        const std::size_t estimate = std::min<std::size_t>(2 * static_cast<std::size_t>(std::count(
+                                                                   tree.text.begin(), tree.text.end(), '<')) + 2,
+                                                           options.node_limit + 2);
+        tree.nodes.reserve(estimate);
         tree.nodes.push_back(XmlNode{});
-        TreeBuilder builder{tree, options, {}, {}, std::nullopt};
-        if (!builder.build_children(doc, 0, 0)) return *builder.error;
+        TreeBuilder builder{tree, options, *storage, {}, {}, {}, {}, false, {}, {}, std::nullopt};
+        builder.attribute_start.reserve(estimate);
+        builder.attribute_start.push_back(0);
+        builder.parent_of.reserve(estimate);
+        builder.parent_of.push_back(0);
+        if (!builder.build_children(storage->document, 0, 0)) return *builder.error;
+        builder.finish();
+        tree.storage = std::move(storage);
     } catch (const std::bad_alloc&) {
         return std::string("out of memory while parsing XML");
     }
@@ -591,10 +716,12 @@ Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOp
 
 std::optional<std::string> validate_xml_depth(const XmlTree& tree) {
     // Nodes are stored in document order, parents before children.
-    std::vector<std::size_t> depth(tree.nodes.size(), 0);
+    // A depth is stored only up to one past the limit, so 16 bits hold it.
+    static_assert(kMaxXmlDepth < 0xFFFF);
+    std::vector<std::uint16_t> depth(tree.nodes.size(), 0);
     for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
         const XmlNode& n = tree.nodes[i];
-        depth[i] = depth[n.parent] + (n.kind == XmlNodeKind::Element ? 1 : 0);
+        depth[i] = static_cast<std::uint16_t>(depth[n.parent] + (n.kind == XmlNodeKind::Element ? 1 : 0));
         if (depth[i] > kMaxXmlDepth) return "XML nesting depth exceeds " + std::to_string(kMaxXmlDepth);
     }
     return std::nullopt;

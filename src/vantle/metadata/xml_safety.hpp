@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,21 +44,23 @@ std::optional<std::string> preflight_xml_depth(std::string_view text);
 
 enum class XmlNodeKind : unsigned char { Document, Element, Text, Cdata, Comment, ProcessingInstruction };
 
+// Names and texts are views into storage the owning XmlTree keeps alive (the reader's document,
+// or static text for the xml namespace); a tree may be copied or moved freely.
 struct XmlAttribute {
-    std::string ns;      // resolved namespace URI; empty when the attribute has no prefix
-    std::string prefix;  // as written in the source
-    std::string local;
-    std::string value;
+    std::string_view ns;      // resolved namespace URI; empty when the attribute has no prefix
+    std::string_view prefix;  // as written in the source
+    std::string_view local;
+    std::string_view value;
 };
 
 struct XmlNode {
     XmlNodeKind kind = XmlNodeKind::Document;
-    std::string ns;      // Element: resolved namespace URI (empty: none)
-    std::string prefix;  // Element: the prefix as written
-    std::string local;   // Element: local name; ProcessingInstruction: target
-    std::string value;   // Text, Cdata, Comment: content; ProcessingInstruction: its data
-    std::vector<XmlAttribute> attributes;  // namespace declarations excluded
-    std::vector<std::size_t> children;
+    std::string_view ns;      // Element: resolved namespace URI (empty: none)
+    std::string_view prefix;  // Element: the prefix as written
+    std::string_view local;   // Element: local name; ProcessingInstruction: target
+    std::string_view value;   // Text, Cdata, Comment: content; ProcessingInstruction: its data
+    std::span<const XmlAttribute> attributes;  // namespace declarations excluded
+    std::span<const std::size_t> children;
     std::size_t parent = static_cast<std::size_t>(-1);
     std::size_t source_start = 0;  // byte offset of the node's first character ('<' for markup)
 };
@@ -66,6 +70,9 @@ struct XmlNode {
 struct XmlTree {
     std::string text;
     std::vector<XmlNode> nodes;
+    // Owns what the nodes view (the reader's document, the attribute and child tables); shared
+    // and never modified, so copies of the tree stay valid.
+    std::shared_ptr<const void> storage;
 
     const XmlNode& node(std::size_t i) const { return nodes[i]; }
     // Text and CDATA content of an element's direct children, concatenated.

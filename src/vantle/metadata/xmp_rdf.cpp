@@ -141,7 +141,7 @@ private:
             return std::string("node element must be rdf:Description or a typed node");
         if (top_level && term == RdfTerm::Other) return std::string("top-level typed RDF node is not allowed");
         int identifiers = 0;
-        const std::string* about = nullptr;
+        const std::string_view* about = nullptr;
         for (const auto& a : e.attributes) {
             switch (rdf_attribute_term(a)) {
                 case RdfTerm::Id:
@@ -161,7 +161,7 @@ private:
         // specification's own parser; only distinct non-empty values conflict.
         if (top_level && about && !about->empty()) {
             if (!top_about_)
-                top_about_ = *about;
+                top_about_ = std::string(*about);
             else if (*top_about_ != *about)
                 return std::string("mismatched top-level rdf:about values");
         }
@@ -232,18 +232,18 @@ private:
             else if (!is_rdf(a, "ID"))
                 return std::string("invalid resource-property attribute");
         }
-        const std::string exactly_one = "resource property must contain exactly one RDF node element";
+        static constexpr std::string_view exactly_one = "resource property must contain exactly one RDF node element";
         std::optional<std::size_t> nested;
         for (std::size_t c : e.children) {
             const XmlNode& n = t_.nodes[c];
             if (n.kind == XmlNodeKind::Element) {
-                if (nested) return exactly_one;
+                if (nested) return std::string(exactly_one);
                 nested = c;
             } else if ((n.kind == XmlNodeKind::Text || n.kind == XmlNodeKind::Cdata) && !is_whitespace_text(n.value)) {
-                return exactly_one;
+                return std::string(exactly_one);
             }
         }
-        if (!nested) return exactly_one;
+        if (!nested) return std::string(exactly_one);
         const XmlNode& node = t_.nodes[*nested];
         const bool array = array_kind_of(node).has_value();
         own.kind = array ? RdfCompoundKind::Array : RdfCompoundKind::Struct;
@@ -334,7 +334,15 @@ RdfTerm rdf_term(const XmlNode& element) { return rdf_name_term(element.ns, elem
 RdfTerm rdf_attribute_term(const XmlAttribute& attribute) { return rdf_name_term(attribute.ns, attribute.local); }
 
 bool is_whitespace_text(std::string_view text) {
-    for (char32_t c : utf8_to_utf32(text))
+    // ASCII needs no decoding; the rest goes through the code-point test.
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) break;
+        if (!is_java_whitespace(c)) return false;
+    }
+    if (i == text.size()) return true;
+    for (char32_t c : utf8_to_utf32(text.substr(i)))
         if (!is_java_whitespace(c)) return false;
     return true;
 }
@@ -353,7 +361,7 @@ XmpRoot find_xmp_root(const XmlTree& tree) {
     for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
         const XmlNode& n = tree.nodes[i];
         if (n.kind == XmlNodeKind::ProcessingInstruction && n.local == "xpacket") {
-            root.packet_header = n.value;
+            root.packet_header = std::string(n.value);
         } else if (n.kind == XmlNodeKind::Element && is_rdf(n, "RDF")) {
             root.rdf = i;
             return root;
@@ -369,6 +377,10 @@ std::optional<std::string> validate_rdf_package(const XmlTree& tree, std::size_t
 std::optional<std::string> validate_cdata_usage(const XmlTree& tree, std::size_t rdf) {
     const std::string_view text = tree.text;
     const std::size_t start = tree.nodes[rdf].source_start;
+    static constexpr std::string_view kCdata = "<![CDATA[";
+    // Without a CDATA section after the start there is nothing to place: skip the range scans.
+    std::size_t pos = text.find(kCdata, start);
+    if (pos == std::string_view::npos) return std::nullopt;
     const std::size_t end = tree.element_source_end(rdf);
     std::vector<std::pair<std::size_t, std::size_t>> exempt;
     for (std::size_t d : tree.nodes[rdf].children) {
@@ -378,9 +390,8 @@ std::optional<std::string> validate_cdata_usage(const XmlTree& tree, std::size_t
                 exempt.emplace_back(tree.nodes[p].source_start, tree.element_source_end(p));
     }
     // The exempt ranges are disjoint and in document order, as are the positions found.
-    static constexpr std::string_view kCdata = "<![CDATA[";
     std::size_t range = 0;
-    for (std::size_t pos = text.find(kCdata, start); pos != std::string_view::npos && pos < end;
+    for (; pos != std::string_view::npos && pos < end;
          pos = text.find(kCdata, pos + kCdata.size())) {
         while (range < exempt.size() && exempt[range].second <= pos) ++range;
         const bool exempted = range < exempt.size() && pos >= exempt[range].first;
@@ -428,26 +439,53 @@ std::optional<std::string> XmpProperty::qualified_value() const {
     for (std::size_t c : n.children)
         if (is_rdf(tree->nodes[c], "value")) return XmpProperty::element(*tree, c).value();
     if (*s != node)
-        if (const XmlAttribute* v = find_attribute(n, xmp_ns::kRdf, "value")) return v->value;
+        if (const XmlAttribute* v = find_attribute(n, xmp_ns::kRdf, "value")) return std::string(v->value);
     return std::nullopt;
 }
 
 std::optional<std::string> XmpProperty::value() const {
     const XmlNode& n = tree->nodes[node];
-    if (kind == Kind::Attribute) return n.attributes[attribute].value;
+    if (kind == Kind::Attribute) return std::string(n.attributes[attribute].value);
     if (auto q = qualified_value()) return q;
-    if (const XmlAttribute* v = find_attribute(n, xmp_ns::kRdf, "value")) return v->value;
-    if (const XmlAttribute* r = find_attribute(n, xmp_ns::kRdf, "resource")) return r->value;
+    if (const XmlAttribute* v = find_attribute(n, xmp_ns::kRdf, "value")) return std::string(v->value);
+    if (const XmlAttribute* r = find_attribute(n, xmp_ns::kRdf, "resource")) return std::string(r->value);
     if (!tree->has_element_children(node)) return tree->text_content(node);
     return std::nullopt;
 }
 
+namespace {
+
+bool property_has_value(const XmpProperty& p);
+
+// Whether qualified_value() would give a value, without building it.
+bool property_has_qualified_value(const XmpProperty& p, std::optional<std::size_t> s) {
+    if (!s) return false;
+    const XmlTree& tree = *p.tree;
+    const XmlNode& n = tree.nodes[*s];
+    for (std::size_t c : n.children)
+        if (is_rdf(tree.nodes[c], "value")) return property_has_value(XmpProperty::element(tree, c));
+    return *s != p.node && find_attribute(n, xmp_ns::kRdf, "value") != nullptr;
+}
+
+// Whether value() would give a value, without building it.
+bool property_has_value(const XmpProperty& p) {
+    if (p.kind == XmpProperty::Kind::Attribute) return true;
+    if (property_has_qualified_value(p, p.struct_node())) return true;
+    const XmlNode& n = p.tree->nodes[p.node];
+    if (find_attribute(n, xmp_ns::kRdf, "value") || find_attribute(n, xmp_ns::kRdf, "resource")) return true;
+    return !p.tree->has_element_children(p.node);
+}
+
+}  // namespace
+
 bool XmpProperty::is_simple() const {
     if (kind == Kind::Attribute) return true;
     // A struct carrying rdf:value is a simple value with qualifiers.
-    if (qualified_value()) return true;
-    if (tree->has_element_children(node) || struct_node()) return false;
-    return value().has_value();
+    const auto s = struct_node();
+    if (s && property_has_qualified_value(*this, s)) return true;
+    // What is left has a value exactly when it has no element children (value() falls back to
+    // the text content then).
+    return !s && !tree->has_element_children(node);
 }
 
 std::optional<ArrayKind> XmpProperty::array_kind() const {
@@ -461,6 +499,7 @@ std::vector<XmpProperty> XmpProperty::array_items() const {
     std::vector<XmpProperty> items;
     if (!array_kind()) return items;
     const auto array = single_element_child(*tree, node);
+    items.reserve(tree->nodes[*array].children.size());
     for (std::size_t c : tree->nodes[*array].children)
         if (is_rdf(tree->nodes[c], "li")) items.push_back(XmpProperty::element(*tree, c));
     return items;
@@ -468,7 +507,7 @@ std::vector<XmpProperty> XmpProperty::array_items() const {
 
 std::optional<std::string> XmpProperty::xml_lang() const {
     if (kind != Kind::Element) return std::nullopt;
-    if (const XmlAttribute* a = find_attribute(tree->nodes[node], xmp_ns::kXml, "lang")) return a->value;
+    if (const XmlAttribute* a = find_attribute(tree->nodes[node], xmp_ns::kXml, "lang")) return std::string(a->value);
     return std::nullopt;
 }
 
@@ -593,16 +632,22 @@ std::optional<std::vector<std::string>> ordered_array_values(const XmpProperty& 
 bool lang_alt_without_x_default(const std::vector<XmpProperty>& properties) {
     for (const auto& p : properties) {
         if (!p.array_kind()) continue;
-        const auto items = p.array_items();
-        if (items.size() < 2) continue;
+        // The items are the rdf:li children of the single array element; walked in place.
+        const XmlTree& tree = *p.tree;
+        const auto& children = tree.nodes[*single_element_child(tree, p.node)].children;
+        std::size_t count = 0;
+        for (std::size_t c : children)
+            if (is_rdf(tree.nodes[c], "li") && ++count >= 2) break;
+        if (count < 2) continue;
         bool all_tagged = true, has_default = false;
-        for (const auto& item : items) {
-            const auto lang = item.xml_lang();
+        for (std::size_t c : children) {
+            if (!is_rdf(tree.nodes[c], "li")) continue;
+            const XmlAttribute* lang = find_attribute(tree.nodes[c], xmp_ns::kXml, "lang");
             if (!lang) {
                 all_tagged = false;
                 break;
             }
-            if (normalize_xmp_language(*lang) == "x-default") has_default = true;
+            if (normalize_xmp_language(lang->value) == "x-default") has_default = true;
         }
         if (all_tagged && !has_default) return true;
     }

@@ -106,13 +106,14 @@ bool simple_value_satisfies(const XmpProperty& p, bool (*test)(std::string_view)
     return v && test(*v);
 }
 
-bool struct_matches(const XmpProperty& p, std::string_view ns, const NameTypeMap& fields,
+template <class FieldMap>
+bool struct_matches(const XmpProperty& p, std::string_view ns, const FieldMap& fields,
                     const ExtensionTypes* extension_types) {
     const auto members = structured_xmp_fields(p);
     if (!members) return false;
     for (const auto& f : *members) {
         if (f.ns() != ns) return false;
-        const auto it = fields.find(f.local());
+        const auto it = fields.find(typename FieldMap::key_type(f.local()));
         if (it == fields.end()) return false;
         if (!value_type_matches(f, it->second, extension_types)) return false;
     }
@@ -298,46 +299,121 @@ bool xpath_compiles(std::string_view expression) {
     }
 }
 
-bool value_type_matches(const XmpProperty& p, std::string_view type, const ExtensionTypes* extension_types) {
-    const std::string key = xmp_type_key(type);
+namespace {
+
+// What a reduced type key asks for. It depends on the key and the declared types only, so an
+// array resolves its item type once for all of its items.
+struct ResolvedType {
+    enum class Kind : unsigned char {
+        ExtensionSimple, ExtensionStruct, Any, Array, LangAlt, Struct,
+        Integer, Real, Boolean, Date, MimeType, GpsCoordinate, XPath, Simple,
+    };
+    Kind kind = Kind::Simple;
+    const ExtensionTypeDefinition* extension = nullptr;
+    const Structure* structure = nullptr;
+    ArrayKind array = ArrayKind::Bag;
+    std::string item_key;  // Array: the item type, reduced
+};
+
+ResolvedType resolve_type(const std::string& key, const ExtensionTypes* extension_types) {
+    using Kind = ResolvedType::Kind;
+    ResolvedType r;
     if (extension_types) {
         const auto it = extension_types->find(key);
         if (it != extension_types->end()) {
-            const ExtensionTypeDefinition& def = it->second;
-            if (!def.structured) return p.is_simple();
-            const NameTypeMap fields(def.fields.begin(), def.fields.end());
-            return struct_matches(p, def.ns, fields, extension_types);
+            r.extension = &it->second;
+            r.kind = it->second.structured ? Kind::ExtensionStruct : Kind::ExtensionSimple;
+            return r;
         }
     }
-    if (key == "any") return true;
+    if (key == "any") {
+        r.kind = Kind::Any;
+        return r;
+    }
     for (auto [word, kind] : {std::pair{std::string_view("bag "), ArrayKind::Bag},
                               std::pair{std::string_view("seq "), ArrayKind::Seq},
                               std::pair{std::string_view("alt "), ArrayKind::Alt}}) {
         if (!starts_with(key, word)) continue;
-        if (p.array_kind() != kind) return false;
-        const std::string item_type = key.substr(word.size());
-        for (const auto& item : p.array_items())
-            if (!value_type_matches(item, item_type, extension_types)) return false;
-        return true;
+        r.kind = Kind::Array;
+        r.array = kind;
+        r.item_key = xmp_type_key(std::string_view(key).substr(word.size()));
+        return r;
     }
     if (key == "lang alt") {
-        if (p.array_kind() != ArrayKind::Alt) return false;
-        const auto items = p.array_items();
-        if (items.empty()) return true;
-        for (const auto& item : items)
-            if (item.xml_lang()) return true;
-        return false;
+        r.kind = Kind::LangAlt;
+        return r;
     }
-    if (const Structure* s = structured_xmp_type(key)) return struct_matches(p, s->ns, s->fields, extension_types);
-    if (key == "integer") return simple_value_satisfies(p, [](std::string_view v) { return signed_decimal(v, false); });
-    if (key == "real") return simple_value_satisfies(p, [](std::string_view v) { return signed_decimal(v, true); });
-    if (key == "boolean") return simple_value_satisfies(p, [](std::string_view v) { return v == "True" || v == "False"; });
-    if (key == "date")
-        return simple_value_satisfies(p, [](std::string_view v) { return ParsedDate::from_xmp(v).has_value(); });
-    if (key == "mimetype") return simple_value_satisfies(p, is_mimetype);
-    if (key == "gpscoordinate") return simple_value_satisfies(p, is_gps_coordinate);
-    if (key == "xpath") return simple_value_satisfies(p, xpath_compiles);
+    if (const Structure* s = structured_xmp_type(key)) {
+        r.kind = Kind::Struct;
+        r.structure = s;
+        return r;
+    }
+    static const std::pair<std::string_view, Kind> kSimpleKinds[] = {
+        {"integer", Kind::Integer}, {"real", Kind::Real},         {"boolean", Kind::Boolean},
+        {"date", Kind::Date},       {"mimetype", Kind::MimeType}, {"gpscoordinate", Kind::GpsCoordinate},
+        {"xpath", Kind::XPath},
+    };
+    for (const auto& [name, kind] : kSimpleKinds)
+        if (key == name) {
+            r.kind = kind;
+            return r;
+        }
+    r.kind = Kind::Simple;
+    return r;
+}
+
+bool resolved_type_matches(const XmpProperty& p, const ResolvedType& type, const ExtensionTypes* extension_types) {
+    using Kind = ResolvedType::Kind;
+    switch (type.kind) {
+        case Kind::ExtensionSimple:
+            return p.is_simple();
+        case Kind::ExtensionStruct:
+            return struct_matches(p, type.extension->ns, type.extension->fields, extension_types);
+        case Kind::Any:
+            return true;
+        case Kind::Array: {
+            if (p.array_kind() != type.array) return false;
+            const auto items = p.array_items();
+            if (items.empty()) return true;
+            const ResolvedType item_type = resolve_type(type.item_key, extension_types);
+            for (const auto& item : items)
+                if (!resolved_type_matches(item, item_type, extension_types)) return false;
+            return true;
+        }
+        case Kind::LangAlt: {
+            if (p.array_kind() != ArrayKind::Alt) return false;
+            const auto items = p.array_items();
+            if (items.empty()) return true;
+            for (const auto& item : items)
+                if (item.xml_lang()) return true;
+            return false;
+        }
+        case Kind::Struct:
+            return struct_matches(p, type.structure->ns, type.structure->fields, extension_types);
+        case Kind::Integer:
+            return simple_value_satisfies(p, [](std::string_view v) { return signed_decimal(v, false); });
+        case Kind::Real:
+            return simple_value_satisfies(p, [](std::string_view v) { return signed_decimal(v, true); });
+        case Kind::Boolean:
+            return simple_value_satisfies(p, [](std::string_view v) { return v == "True" || v == "False"; });
+        case Kind::Date:
+            return simple_value_satisfies(p, [](std::string_view v) { return ParsedDate::from_xmp(v).has_value(); });
+        case Kind::MimeType:
+            return simple_value_satisfies(p, is_mimetype);
+        case Kind::GpsCoordinate:
+            return simple_value_satisfies(p, is_gps_coordinate);
+        case Kind::XPath:
+            return simple_value_satisfies(p, xpath_compiles);
+        case Kind::Simple:
+            break;
+    }
     return p.is_simple();
+}
+
+}  // namespace
+
+bool value_type_matches(const XmpProperty& p, std::string_view type, const ExtensionTypes* extension_types) {
+    return resolved_type_matches(p, resolve_type(xmp_type_key(type), extension_types), extension_types);
 }
 
 std::set<std::string> inspect_predefined_xmp_properties(const std::vector<XmpProperty>& properties, bool pdfa_2_or_3) {
