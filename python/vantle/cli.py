@@ -255,8 +255,11 @@ def run_in_order(
     jobs: int,
     on_done: Callable[[], None],
 ) -> Iterator[Outcome]:
-    """Outcomes in input order, computed on `jobs` threads with a bounded look-ahead."""
-    window = max(1, jobs) * 4
+    """Outcomes in input order, computed on `jobs` threads with a bounded look-ahead.
+
+    The look-ahead is wide enough that one slow file at the head of the queue does not leave the
+    other threads idle, and bounded so a huge batch does not hold every report at once."""
+    window = max(1, jobs) * 64
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, len(inputs)))) as pool:
         pending: collections.deque[concurrent.futures.Future[Outcome]] = collections.deque()
         queue = iter(inputs)
