@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Wall time and memory of vantle against the floor of a full parse by qpdf.
+
+Builds its own inputs (cached under build/bench/inputs):
+  text-1000p      1,000 pages of text in one font
+  fonts-images    60 pages, 40 embedded TrueType fonts and 240 images
+  xmp-large       a one-page document with an XMP packet of about 4 MiB
+and, when ../shared/corpus is present, the whole corpus folder (each file with its manifest
+profile; times are for the whole folder).
+
+For each input it prints vantle's median wall time over several runs, the median of
+`qpdf --check` on the same file(s), their ratio, and vantle's peak resident memory. vantle runs
+in a child Python process (one per input) so that its peak RSS is its own; the interpreter and
+the imported module alone take the "baseline" RSS printed below the table.
+
+Usage: run.py [--quick] [--runs N] [--no-corpus] [--json OUT]
+`--quick` uses fewer runs and one pass over every third corpus file, and finishes in under a
+minute.
+"""
+from __future__ import annotations
+
+import argparse
+import io
+import json
+import statistics
+import subprocess
+import sys
+import time
+import zlib
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+CORPUS = REPO.parent / "shared" / "corpus"
+INPUTS_VERSION = "1"  # bump when the generated inputs change
+
+XMP_HEAD = (
+    '<?xpacket begin="\ufeff" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
+    '<x:xmpmeta xmlns:x="adobe:ns:meta/">\n'
+    '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">\n'
+)
+XMP_TAIL = '</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end="w"?>'
+
+
+def pdfa_xmp(extra: str = "") -> bytes:
+    return (
+        XMP_HEAD
+        + '<rdf:Description rdf:about="" xmlns:pdfaid="http://www.aiim.org/pdfa/ns/id/"'
+        ' xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:xmp="http://ns.adobe.com/xap/1.0/">\n'
+        "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>\n"
+        '<dc:title><rdf:Alt><rdf:li xml:lang="x-default">Benchmark</rdf:li></rdf:Alt></dc:title>\n'
+        + extra
+        + "</rdf:Description>\n"
+        + XMP_TAIL
+    ).encode("utf-8")
+
+
+def save(pdf) -> bytes:
+    import pikepdf
+
+    buf = io.BytesIO()
+    pdf.save(buf, deterministic_id=True, object_stream_mode=pikepdf.ObjectStreamMode.preserve,
+             fix_metadata_version=False)
+    return buf.getvalue()
+
+
+def text_document(pages: int = 1000) -> bytes:
+    import pikepdf
+    from pikepdf import Dictionary, Name
+
+    pdf = pikepdf.new()
+    pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(), Type=Name.Metadata, Subtype=Name.XML)
+    font = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
+                                        Encoding=Name.WinAnsiEncoding))
+    resources = pdf.make_indirect(Dictionary(Font=Dictionary(F1=font)))
+    words = "the quick brown fox jumps over the lazy dog and keeps running through the field".split()
+    for n in range(pages):
+        pdf.add_blank_page(page_size=(612, 792))
+        lines = [b"BT /F1 10 Tf 12 TL 72 740 Td"]
+        for i in range(50):
+            text = " ".join(words[(n + i + k) % len(words)] for k in range(12))
+            lines.append(b"(" + text.encode() + b") '")
+        lines.append(b"ET")
+        page = pdf.pages[n]
+        page.Resources = resources
+        page.Contents = pdf.make_stream(zlib.compress(b"\n".join(lines)), Filter=Name.FlateDecode)
+    return save(pdf)
+
+
+def truetype_font(family: str) -> bytes:
+    """A small TrueType program with box glyphs for the printable ASCII range."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+    names = [".notdef"] + [f"g{c}" for c in range(32, 127)]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(names)
+    fb.setupCharacterMap({c: f"g{c}" for c in range(32, 127)})
+    glyphs = {}
+    for i, name in enumerate(names):
+        pen = TTGlyphPen(None)
+        if name not in (".notdef", "g32"):
+            w = 100 + (i * 37) % 300
+            pen.moveTo((50, 0)); pen.lineTo((50, 700)); pen.lineTo((50 + w, 700)); pen.lineTo((50 + w, 0))
+            pen.closePath()
+        glyphs[name] = pen.glyph()
+    fb.setupGlyf(glyphs)
+    fb.setupHorizontalMetrics({n: (500, 50) for n in names})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    buf = io.BytesIO()
+    fb.save(buf)
+    return buf.getvalue()
+
+
+def fonts_images_document(pages: int = 60, fonts: int = 40, images_per_page: int = 4) -> bytes:
+    import pikepdf
+    from pikepdf import Array, Dictionary, Name
+
+    pdf = pikepdf.new()
+    pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(), Type=Name.Metadata, Subtype=Name.XML)
+    font_objs = []
+    for i in range(fonts):
+        family = f"Bench{i:02d}"
+        program = truetype_font(family)
+        descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + family), Flags=32,
+                                FontBBox=Array([0, -200, 1000, 800]), ItalicAngle=0, Ascent=800,
+                                Descent=-200, CapHeight=700, StemV=80,
+                                FontFile2=pdf.make_stream(program, Length1=len(program)))
+        font_objs.append(pdf.make_indirect(Dictionary(
+            Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + family), FirstChar=32, LastChar=126,
+            Widths=Array([500] * 95), Encoding=Name.WinAnsiEncoding,
+            FontDescriptor=pdf.make_indirect(descriptor))))
+    for n in range(pages):
+        pdf.add_blank_page(page_size=(612, 792))
+        page = pdf.pages[n]
+        used = [font_objs[(n * 3 + k) % fonts] for k in range(6)]
+        xobjects = {}
+        ops = [b"BT 12 TL 72 740 Td"]
+        for k, _ in enumerate(used):
+            ops.append(b"/F%d 11 Tf (Page %d in font %d: sphinx of black quartz, judge my vow) '" % (k, n, k))
+        ops.append(b"ET")
+        for k in range(images_per_page):
+            size = 48 + 16 * k
+            raw = bytes(((x * 7 + y * 3 + n + k) & 0xFF) for y in range(size) for x in range(size * 3))
+            xobjects[f"/Im{k}"] = pdf.make_stream(zlib.compress(raw), Type=Name.XObject, Subtype=Name.Image,
+                                                  Width=size, Height=size, ColorSpace=Name.DeviceRGB,
+                                                  BitsPerComponent=8, Filter=Name.FlateDecode)
+            ops.append(b"q %d 0 0 %d %d 100 cm /Im%d Do Q" % (size, size, 72 + 120 * k, k))
+        page.Resources = Dictionary(Font=Dictionary({f"/F{k}": f for k, f in enumerate(used)}),
+                                    XObject=Dictionary(xobjects))
+        page.Contents = pdf.make_stream(zlib.compress(b"\n".join(ops)), Filter=Name.FlateDecode)
+    return save(pdf)
+
+
+def large_xmp_document(target: int = 4 << 20) -> bytes:
+    import pikepdf
+    from pikepdf import Name
+
+    items = []
+    size = 0
+    i = 0
+    while size < target:
+        item = f'<rdf:li>keyword number {i} with some padding text to make it longer</rdf:li>\n'
+        items.append(item)
+        size += len(item)
+        i += 1
+    extra = "<dc:subject><rdf:Bag>\n" + "".join(items) + "</rdf:Bag></dc:subject>\n"
+    extra += "".join(f"<xmp:Label>{'label ' * 20}</xmp:Label>\n" for _ in range(1))
+    pdf = pikepdf.new()
+    pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(extra), Type=Name.Metadata, Subtype=Name.XML)
+    pdf.add_blank_page(page_size=(612, 792))
+    return save(pdf)
+
+
+GENERATED = {
+    "text-1000p": text_document,
+    "fonts-images": fonts_images_document,
+    "xmp-large": large_xmp_document,
+}
+
+
+def build_inputs(folder: Path) -> dict[str, list[tuple[Path, str]]]:
+    folder.mkdir(parents=True, exist_ok=True)
+    inputs: dict[str, list[tuple[Path, str]]] = {}
+    for name, make in GENERATED.items():
+        path = folder / f"{name}-v{INPUTS_VERSION}.pdf"
+        if not path.exists():
+            t0 = time.perf_counter()
+            tmp = path.with_suffix(".tmp")
+            tmp.write_bytes(make())
+            tmp.rename(path)
+            print(f"built {path.name} ({path.stat().st_size / 1e6:.1f} MB) in {time.perf_counter() - t0:.1f}s",
+                  file=sys.stderr)
+        inputs[name] = [(path, "2b")]
+    return inputs
+
+
+def corpus_inputs() -> list[tuple[Path, str]]:
+    rows = []
+    manifest = CORPUS / "manifest.tsv"
+    with open(manifest) as f:
+        next(f)
+        for line in f:
+            rel, profile, _ = line.rstrip("\n").split("\t")
+            rows.append((CORPUS / rel, profile))
+    return rows
+
+
+# Runs in the child: validates the files `runs` times, prints one JSON line.
+CHILD = r"""
+import json, sys, time
+
+def hwm_kib():
+    # VmHWM starts afresh at exec, unlike ru_maxrss, which keeps the parent's peak.
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+
+import vantle
+files, runs = json.load(sys.stdin), int(sys.argv[1])
+base = hwm_kib()
+times, errors = [], 0
+for _ in range(runs):
+    t0 = time.perf_counter()
+    for path, profile in files:
+        try:
+            vantle.validate_pdf(path, profile=profile)
+        except vantle.ValidationError:
+            errors += 1
+    times.append(time.perf_counter() - t0)
+peak = hwm_kib()
+print(json.dumps({"times": times, "baseline_kib": base, "peak_kib": peak, "errors": errors // runs}))
+"""
+
+
+def time_vantle(files: list[tuple[Path, str]], runs: int) -> dict:
+    arg = json.dumps([(str(p), prof) for p, prof in files])
+    out = subprocess.run([sys.executable, "-c", CHILD, str(runs)], input=arg, capture_output=True, text=True)
+    if out.returncode != 0:
+        raise SystemExit(f"vantle run failed:\n{out.stderr}")
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def qpdf_start_seconds(runs: int = 20) -> float:
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        subprocess.run(["qpdf", "--version"], stdout=subprocess.DEVNULL)
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times)
+
+
+def time_qpdf(files: list[tuple[Path, str]], runs: int) -> list[float]:
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        for path, _ in files:
+            # Exit status 2 or 3 (errors or warnings found) still means the file was parsed.
+            subprocess.run(["qpdf", "--check", str(path)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append(time.perf_counter() - t0)
+    return times
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--quick", action="store_true", help="fewer runs; finishes in under a minute")
+    ap.add_argument("--runs", type=int, help="runs per input (default 5, quick 3)")
+    ap.add_argument("--no-corpus", action="store_true")
+    ap.add_argument("--json", help="write the results here")
+    a = ap.parse_args()
+    runs = a.runs or (3 if a.quick else 5)
+    corpus_runs = 1 if a.quick else max(1, runs // 2)
+
+    inputs = build_inputs(REPO / "build" / "bench" / "inputs")
+    if not a.no_corpus and (CORPUS / "manifest.tsv").exists():
+        if a.quick:
+            inputs["corpus (every 3rd file)"] = corpus_inputs()[::3]
+        else:
+            inputs["corpus"] = corpus_inputs()
+
+    results = []
+    for name, files in inputs.items():
+        n = corpus_runs if name.startswith("corpus") else runs
+        v = time_vantle(files, n)
+        q = time_qpdf(files, n)
+        size = sum(p.stat().st_size for p, _ in files)
+        row = {
+            "input": name,
+            "files": len(files),
+            "size_mb": size / 1e6,
+            "runs": n,
+            "vantle_s": statistics.median(v["times"]),
+            "qpdf_check_s": statistics.median(q),
+            "peak_rss_mib": v["peak_kib"] / 1024,
+            "baseline_rss_mib": v["baseline_kib"] / 1024,
+            "errors": v["errors"],
+        }
+        row["ratio"] = row["vantle_s"] / row["qpdf_check_s"] if row["qpdf_check_s"] else float("nan")
+        results.append(row)
+        print(f"{name}: vantle {row['vantle_s']:.3f}s qpdf {row['qpdf_check_s']:.3f}s", file=sys.stderr)
+
+    print("| input | files | size (MB) | runs | vantle median (s) | qpdf --check median (s) | ratio | vantle peak RSS (MiB) |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    for r in results:
+        errs = f" ({r['errors']} raised)" if r["errors"] else ""
+        print(f"| {r['input']}{errs} | {r['files']} | {r['size_mb']:.1f} | {r['runs']} | {r['vantle_s']:.3f} | "
+              f"{r['qpdf_check_s']:.3f} | {r['ratio']:.2f} | {r['peak_rss_mib']:.0f} |")
+    base = min(r["baseline_rss_mib"] for r in results)
+    start = qpdf_start_seconds()
+    print(f"\nBaseline RSS of the interpreter with vantle imported: {base:.0f} MiB.")
+    for r in results:
+        if r["files"] > 1:
+            floor = r["qpdf_check_s"] - r["files"] * start
+            r["qpdf_check_less_start_s"] = floor
+            print(f"{r['input']}: qpdf starts one process per file ({start * 1000:.1f} ms each, `qpdf --version`), "
+                  f"vantle validates in one process; without the process starts qpdf takes {floor:.3f}s "
+                  f"and the ratio is {r['vantle_s'] / floor:.2f}." if floor > 0 else "")
+    if a.json:
+        Path(a.json).write_text(json.dumps(results, indent=1))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
