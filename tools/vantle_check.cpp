@@ -1,9 +1,10 @@
 // Validates files from the command line with the C++ entry points: used for sanitizer runs over
 // the corpus, where the Python interpreter would get in the way.
 //
-//   vantle_check [--profile CODE] FILE...
+//   vantle_check [--profile CODE] [--json] FILE...
 //
-// Prints one line per file: the verdict, the failed rule ids, or the error. Exit status 0 when
+// Prints one line per file: the verdict, the failed rule ids, or the error; with --json the
+// report's compact JSON instead of the rule ids. Exit status 0 when
 // every file was validated (whatever the verdict), 2 when one could not be.
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
     vantle::ValidationOptions options;
     std::vector<std::string> files;
+    bool json = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--profile" && i + 1 < argc) {
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.profile = *p;
+        } else if (arg == "--json") {
+            json = true;
         } else {
             files.push_back(arg);
         }
@@ -33,6 +37,10 @@ int main(int argc, char** argv) {
         if (!report.ok()) {
             std::printf("%s\terror\t%s\n", file.c_str(), report.error().to_string().c_str());
             status = 2;
+            continue;
+        }
+        if (json) {
+            std::printf("%s\t%s\n", file.c_str(), report->to_json().c_str());
             continue;
         }
         std::string rules;
