@@ -106,6 +106,7 @@ def minimal_pdf(
     extra_objects: str = "",
     tail: bytes = b"\n",
     page_resources: str = "<< >>",
+    page_contents: str = "5 0 R",
 ) -> bytes:
     """One page, an optional XMP stream as object 4, and free-form extra catalog entries/objects."""
     meta = " /Metadata 4 0 R" if xmp is not None else ""
@@ -113,7 +114,7 @@ def minimal_pdf(
         "{{header}}",
         "{{object 1 0}}\n<< /Type /Catalog /Pages 2 0 R" + meta + catalog_extra + " >>\nendobj\n",
         "{{object 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
-        "{{object 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources " + page_resources + " >>\nendobj\n",
+        "{{object 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + page_contents + " /Resources " + page_resources + " >>\nendobj\n",
     ]
     template = "".join(parts).encode("latin-1")
     if xmp is not None:

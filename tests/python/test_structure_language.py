@@ -47,3 +47,25 @@ def test_structure_element_cycle_is_a_depth_error():
     )
     with pytest.raises(vantle.SafetyLimitError):
         vantle.validate_pdf_bytes(data, profile="ua1")
+
+
+def test_an_operation_may_continue_into_the_next_stream_of_a_contents_array():
+    # The tag of a marked-content sequence ends one stream, its property list and BDC begin the
+    # next: the streams of a /Contents array are one content stream split between tokens.
+    objects = (
+        "{{object 7 0}}\n<< /Type /StructTreeRoot /K 8 0 R >>\nendobj\n"
+        "{{object 8 0}}\n<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 /Lang (en) >>\nendobj\n"
+        "{{object 9 0}}\n<< /Length {{streamlen}} >>\nstream\n/P\nendstream\nendobj\n"
+        "{{object 10 0}}\n<< /Length {{streamlen}} >>\nstream\n<</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Hi) Tj ET EMC\n"
+        "endstream\nendobj\n"
+    )
+    data = minimal_pdf(
+        xmp=UA_XMP,
+        catalog_extra=" /StructTreeRoot 7 0 R /MarkInfo << /Marked true >> /ViewerPreferences << /DisplayDocTitle true >>",
+        extra_objects=objects,
+        page_resources="<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+        page_contents="[9 0 R 10 0 R]",
+    )
+    ids = [f.rule_id for f in vantle.validate_pdf_bytes(data, profile="ua1").failures]
+    assert "PDFUA1-CONTENT-TAGGING-001" not in ids
+    assert "PDFUA1-TEXT-LANGUAGE-001" not in ids

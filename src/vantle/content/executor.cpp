@@ -134,6 +134,15 @@ struct PreparedStream {
     std::string_view operations() const { return use_rewritten ? std::string_view(rewritten) : std::string_view(*bytes); }
 };
 
+// The streams of a /Contents array form one content stream: an operation may begin in one and
+// end in the next (a split falls between tokens, never inside one). Operands left at the end of
+// one stream are handed to the first operation of the next.
+struct OperandCarry {
+    std::vector<pdf::ObjectPtr> operands;
+    std::size_t operand_count = 0;
+    std::vector<OperandFinding> findings;
+};
+
 // One execute_contents call: the stream being run and what it has collected.
 struct StreamFrame {
     std::string context;
@@ -390,14 +399,14 @@ private:
     PdfResult<const Dictionary*> inherited_page_resources(const Dictionary& page);
     [[gnu::noinline]] PdfResult<Unit> execute_contents(const ObjectPtr& value, const ResourceContext& rc, GraphicsState& gs,
                                      std::vector<GraphicsState>& stack, const std::string& context, std::size_t depth,
-                                     bool detect_uncolored_glyph = false);
+                                     bool detect_uncolored_glyph = false, OperandCarry* carry = nullptr);
     [[gnu::noinline]] PdfResult<std::unique_ptr<PreparedStream>> prepare_stream(const pdf::Stream& stream,
                                                                                 std::optional<PdfObjectId> id,
                                                                                 StreamFrame& frame,
                                                                                 bool detect_uncolored_glyph);
     [[gnu::noinline]] PdfResult<Unit> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id, StreamFrame& frame,
                                GraphicsState& gs, std::vector<GraphicsState>& stack, std::size_t depth,
-                               bool detect_uncolored_glyph);
+                               bool detect_uncolored_glyph, OperandCarry* carry = nullptr);
     // Operators that can run nested content (Do, SCN/scn, text showing) are dispatched here; the
     // rest go to execute_plain_operation, kept out of line so that nested runs use little stack.
     [[gnu::noinline]] PdfResult<Unit> execute_operation(const ContentOperation& op, StreamFrame& frame, GraphicsState& gs,
@@ -557,20 +566,23 @@ PdfResult<Unit> ContentExecutor::execute_appearance_entry(const ObjectPtr& value
 
 PdfResult<Unit> ContentExecutor::execute_contents(const ObjectPtr& value, const ResourceContext& rc, GraphicsState& gs,
                                                   std::vector<GraphicsState>& stack, const std::string& context,
-                                                  std::size_t depth, bool detect_uncolored_glyph) {
+                                                  std::size_t depth, bool detect_uncolored_glyph,
+                                                  OperandCarry* carry) {
     if (depth > max_depth()) return depth_error();
     VANTLE_TRY(ObjectPtr resolved, resolve_ptr(value));
     if (!resolved) return Unit{};
     if (const pdf::Array* items = resolved->as_array()) {
+        OperandCarry own;
+        OperandCarry* shared = carry ? carry : &own;
         for (const ObjectPtr& item : *items)
-            VANTLE_CHECK(execute_contents(item, rc, gs, stack, context, depth + 1, detect_uncolored_glyph));
+            VANTLE_CHECK(execute_contents(item, rc, gs, stack, context, depth + 1, detect_uncolored_glyph, shared));
         return Unit{};
     }
     const pdf::Stream* stream = resolved->as_stream();
     if (stream == nullptr) return Unit{};
     StreamFrame frame{context, value->as_reference(), rc, {}};
     if (!frame.object_id) frame.object_id = stream->id;
-    return run_stream(*stream, frame.object_id, frame, gs, stack, depth, detect_uncolored_glyph);
+    return run_stream(*stream, frame.object_id, frame, gs, stack, depth, detect_uncolored_glyph, carry);
 }
 
 bool is_number_token(std::string_view t) {
@@ -633,18 +645,35 @@ PdfResult<std::unique_ptr<PreparedStream>> ContentExecutor::prepare_stream(const
 
 PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                             StreamFrame& frame, GraphicsState& gs, std::vector<GraphicsState>& stack,
-                                            std::size_t depth, bool detect_uncolored_glyph) {
+                                            std::size_t depth, bool detect_uncolored_glyph, OperandCarry* carry) {
     VANTLE_TRY(std::unique_ptr<PreparedStream> prepared, prepare_stream(stream, id, frame, detect_uncolored_glyph));
-    if (!prepared) return Unit{};
+    if (!prepared) {
+        if (carry) *carry = OperandCarry{};  // a skipped stream ends whatever was pending
+        return Unit{};
+    }
     ContentParser parser(prepared->operations(), max_depth());
     ContentOperation op;
-    while (parser.next(op) == ContentParser::Step::Operation) {
+    ContentParser::Step step;
+    while ((step = parser.next(op)) == ContentParser::Step::Operation) {
+        if (carry && carry->operand_count > 0) {
+            op.operands.insert(op.operands.begin(), carry->operands.begin(), carry->operands.end());
+            op.operand_count += carry->operand_count;
+            op.findings.insert(op.findings.begin(), carry->findings.begin(), carry->findings.end());
+            *carry = OperandCarry{};
+        }
         if (!op.findings.empty()) emit_operand_findings(op.findings, frame.context + "/" + op.op, frame.object_id, s_);
         if (!is_pdf_1_4_operator(op.op)) {
             s_.undefined_operators.try_emplace(op.op, frame.context);
             continue;
         }
         VANTLE_CHECK(execute_operation(op, frame, gs, stack, depth));
+    }
+    if (carry) {
+        if (step == ContentParser::Step::End && op.operand_count > 0) {
+            carry->operands.insert(carry->operands.end(), op.operands.begin(), op.operands.end());
+            carry->operand_count += op.operand_count;
+            carry->findings.insert(carry->findings.end(), op.findings.begin(), op.findings.end());
+        }
     }
     if (!frame.inherited_names.empty()) {
         std::string names;
