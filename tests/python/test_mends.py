@@ -47,3 +47,33 @@ def test_page_reached_through_a_chain_of_references():
         "{{xref}}trailer\n<< /Size 5 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"
     )
     assert vantle.validate_pdf_bytes(data, profile="1b").document.page_count == 1
+
+
+def test_raised_depth_limit_does_not_overflow_the_callers_stack():
+    # 20,000 nested forms need far more than a thread's 8 MiB stack once the caller raises
+    # max_reference_depth; the run must still end in a report.
+    out = run_isolated(
+        """
+        import threading, vantle
+        from pdf_fixtures import minimal_pdf
+        n = 20000
+        objs = []
+        for i in range(n):
+            num = 10 + i
+            content = "/X Do" if i < n - 1 else "0 0 m 1 1 l S"
+            res = "/Resources << /XObject << /X %d 0 R >> >>" % (num + 1) if i < n - 1 else ""
+            objs.append("{{object %d 0}}\\n<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] %s /Length %d >>\\n"
+                        "stream\\n%s\\nendstream\\nendobj\\n" % (num, res, len(content), content))
+        data = minimal_pdf(page_content=b"/X Do", page_resources="<< /XObject << /X 10 0 R >> >>",
+                           extra_objects="".join(objs))
+        limits = vantle.SafetyLimits(max_reference_depth=100000, max_form_invocations=10**7)
+        results = []
+        threading.stack_size(1 << 20)  # a small caller stack, as embedding applications set
+        t = threading.Thread(target=lambda: results.append(
+            vantle.validate_pdf_bytes(data, profile="1b", limits=limits).document.page_count))
+        t.start(); t.join()
+        print(results[0])
+        """,
+        timeout=300,
+    )
+    assert out.strip() == "1"

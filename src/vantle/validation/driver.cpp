@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <fcntl.h>
+#include <pthread.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -400,24 +405,99 @@ ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, co
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
+namespace {
+
+// Nested content (forms, patterns, glyph procedures, appearances) and the structure tree are
+// walked recursively, bounded by max_reference_depth. A caller who raises that limit must not
+// overflow the stack of whatever thread called us (a Python thread has 8 MiB), so a run whose
+// limit needs more stack than the calling thread has left gets a thread of its own, sized to the
+// limit (address space is reserved; pages are used only as deep as the walk goes). With the
+// default limits the calling thread's stack is enough and nothing is spawned.
+constexpr std::size_t kStackMargin = std::size_t{2} << 20;    // everything but the nested walks
+constexpr std::size_t kStackPerLevel = std::size_t{8} << 10;  // a nested run uses about 2.5 KiB
+constexpr std::size_t kMaxStack = std::size_t{1} << 30;
+
+std::size_t stack_needed(const SafetyLimits& limits) {
+    const std::size_t levels =
+        std::min<std::size_t>(limits.max_reference_depth, (kMaxStack - kStackMargin) / kStackPerLevel);
+    return kStackMargin + levels * kStackPerLevel;
+}
+
+// Bytes of stack left below this frame on the calling thread (0 when it cannot be told).
+std::size_t stack_left() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+    pthread_attr_destroy(&attr);
+    if (!known) return 0;
+    char here = 0;
+    const auto sp = reinterpret_cast<std::uintptr_t>(&here);
+    const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+    return sp > bottom ? sp - bottom : 0;
+}
+
+template <class R>
+struct StackRun {
+    std::function<R()> body;
+    std::optional<R> result;
+    std::exception_ptr error;
+
+    static void* trampoline(void* self) {
+        auto* run = static_cast<StackRun*>(self);
+        try {
+            run->result.emplace(run->body());
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+        return nullptr;
+    }
+};
+
+template <class R>
+R run_with_stack(const SafetyLimits& limits, std::function<R()> body) {
+    const std::size_t needed = stack_needed(limits);
+    if (stack_left() >= needed) return body();
+    StackRun<R> run{std::move(body), std::nullopt, nullptr};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return run.body();
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attr, needed) == 0 &&
+                         pthread_create(&thread, &attr, &StackRun<R>::trampoline, &run) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return run.body();  // no thread to be had: run here, as before
+    pthread_join(thread, nullptr);
+    if (run.error) std::rethrow_exception(run.error);
+    return std::move(*run.result);
+}
+
+}  // namespace
+
 ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options) {
     auto bytes = read_file(path, options.limits);
     if (!bytes.ok()) return std::move(bytes).error();
-    auto report = validate_bytes_with_mode(bytes.value(), options);
+    auto report = run_with_stack<ValidationResult<ValidationReport>>(
+        options.limits, [&] { return validate_bytes_with_mode(bytes.value(), options); });
     if (report.ok()) report.value().source = path;
     return report;
 }
 
 ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
-    return validate_bytes_with_mode(bytes, options);
+    return run_with_stack<ValidationResult<ValidationReport>>(
+        options.limits, [&] { return validate_bytes_with_mode(bytes, options); });
 }
 
 ValidationResult<ComplianceResult> is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
-    return validate_pdf_lazy(path, options);
+    auto bytes = read_file(path, options.limits);
+    if (!bytes.ok()) return std::move(bytes).error();
+    return run_with_stack<ValidationResult<ComplianceResult>>(
+        options.limits, [&] { return validate_bytes_lazy(bytes.value(), options); });
 }
 
 ValidationResult<ComplianceResult> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
-    return validate_bytes_lazy(bytes, options);
+    return run_with_stack<ValidationResult<ComplianceResult>>(
+        options.limits, [&] { return validate_bytes_lazy(bytes, options); });
 }
 
 }  // namespace vantle
