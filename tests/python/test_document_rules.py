@@ -42,12 +42,13 @@ def test_trailer_id_required_in_raw_last_trailer_for_pdfa2():
 
 
 def test_metadata_rows_and_categories():
-    # No metadata at all: structure row, then the identification schema row.
-    report = validate(minimal_pdf(), "1b")
+    # No metadata at all: the structure row and the schema row are metadata; the header row is not.
+    report = validate(minimal_pdf(header=b"%PDF-1.7\n"), "1b")
     by_rule = {f.rule_id: f for f in report.failures}
-    assert "PDFA1B-METADATA-STRUCTURE-001" in by_rule
-    assert str(by_rule["PDFA1B-METADATA-STRUCTURE-001"].category) in ("FailureCategory.METADATA", "metadata") or \
-        by_rule["PDFA1B-METADATA-STRUCTURE-001"].category.value == "metadata"
+    assert by_rule["PDFA1B-METADATA-STRUCTURE-001"].category.value == "metadata"
+    assert by_rule["PDFA1B-METADATA-STRUCTURE-001"].object_id is None
+    assert by_rule["PDFA1B-ID-SCHEMA-001"].category.value == "metadata"
+    assert by_rule["PDFA1B-HEADER-BINARY-COMMENT-001"].category.value == "conformance"
 
 
 def test_metadata_that_is_a_dictionary():

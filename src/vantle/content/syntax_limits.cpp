@@ -59,8 +59,6 @@ std::string format_plain(F value) {
     return plain_from_scientific(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
-bool is_valid_utf8(std::string_view s) { return utf8_lossy(s) == s; }
-
 // A bare token read as a double (decimal or exponent notation), as a general-purpose float parser
 // accepts it: optional sign, digits with an optional point, optional exponent, inf, nan.
 std::optional<double> parse_bare_double(std::string_view text) {

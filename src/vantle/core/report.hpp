@@ -9,6 +9,7 @@
 #include "vantle/core/object_id.hpp"
 #include "vantle/core/pdf_document.hpp"
 #include "vantle/core/profile.hpp"
+#include "vantle/core/utf8.hpp"
 
 namespace vantle {
 
@@ -61,7 +62,5 @@ struct ValidationReport {
     std::string to_json() const;    // the compact JSON rendering
 };
 
-// Text with invalid UTF-8 sequences replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace vantle

@@ -26,15 +26,19 @@ inline void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at `i` (no overlong forms, no surrogates, nothing above
-// U+10FFFF), or 0 when the bytes there are not one. Stores the code point in `out` when given.
-inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char32_t* out = nullptr) {
-    if (i >= s.size()) return 0;
+// One step of UTF-8 decoding at `i`: a well-formed sequence (no overlong forms, no surrogates,
+// nothing above U+10FFFF) with its code point, or the maximal ill-formed subpart to replace by one
+// U+FFFD (the rule Unicode recommends, and what lossy decoders elsewhere do).
+struct Utf8Step {
+    std::size_t length = 0;  // bytes consumed (at least 1 while i < size)
+    bool valid = false;
+    char32_t code_point = 0;
+};
+
+inline Utf8Step utf8_step(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return {};
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        if (out) *out = c;
-        return 1;
-    }
+    if (c < 0x80) return {1, true, c};
     std::size_t len = 0;
     char32_t cp = 0;
     unsigned char lo = 0x80, hi = 0xBF;
@@ -52,16 +56,61 @@ inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char3
         if (c == 0xF0) lo = 0x90;  // overlong
         if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
     } else {
-        return 0;
+        return {1, false, 0};
     }
-    if (i + len > s.size()) return 0;
     for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= s.size()) return {k, false, 0};
         const auto d = static_cast<unsigned char>(s[i + k]);
-        if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return 0;
+        if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return {k, false, 0};
         cp = (cp << 6) | (d & 0x3F);
     }
-    if (out) *out = cp;
-    return len;
+    return {len, true, cp};
+}
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when the bytes there are not one. Stores
+// the code point in `out` when given.
+inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char32_t* out = nullptr) {
+    const Utf8Step step = utf8_step(s, i);
+    if (!step.valid) return 0;
+    if (out) *out = step.code_point;
+    return step.length;
+}
+
+// True when every byte belongs to a well-formed sequence. Plain ASCII is skipped eight bytes at a
+// time: most text that reaches this check is ASCII.
+inline bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (i + 8 <= s.size()) {
+            unsigned char any_high = 0;
+            for (std::size_t k = 0; k < 8; ++k) any_high |= static_cast<unsigned char>(s[i + k]);
+            if ((any_high & 0x80) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t len = utf8_sequence_length(s, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+// Text with every ill-formed subpart replaced by U+FFFD.
+inline std::string utf8_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const Utf8Step step = utf8_step(s, i);
+        if (step.valid) {
+            out.append(s.data() + i, step.length);
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += step.length;
+    }
+    return out;
 }
 
 }  // namespace vantle

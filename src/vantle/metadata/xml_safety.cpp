@@ -482,24 +482,6 @@ struct TreeBuilder {
 XmlParsingOptions bounded_parsing_options() { return XmlParsingOptions{}; }
 
 
-bool is_valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (i + 8 <= bytes.size() && (word_at(bytes, i) & kHighBits) == 0) {
-            i += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = utf8_sequence_length(bytes, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
 std::u32string utf8_to_utf32(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());

@@ -92,9 +92,6 @@ std::optional<std::string> validate_xml_depth(const XmlTree& tree);
 // The whole pipeline for one packet: preflight, parse, on failure repair controls and retry.
 Result<XmlTree, std::string> parse_bounded_xml(std::string text);
 
-// Strict UTF-8 check: no overlong forms, surrogates or code points above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
-// Appends a code point as UTF-8.
 // Decodes valid UTF-8 (as produced by decode_xml) into code points.
 std::u32string utf8_to_utf32(std::string_view text);
 

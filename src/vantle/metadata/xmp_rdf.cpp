@@ -157,8 +157,8 @@ private:
                     return std::string("invalid RDF node-element attribute");
             }
         }
-        // An empty rdf:about names the same resource as any other value, as in the XMP
-        // specification's own parser; only distinct non-empty values conflict.
+        // An empty rdf:about names the same resource as any other value, as in Adobe's XMP
+        // toolkit; only distinct non-empty values conflict.
         if (top_level && about && !about->empty()) {
             if (!top_about_)
                 top_about_ = std::string(*about);

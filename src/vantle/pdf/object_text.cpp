@@ -1,4 +1,3 @@
-#include "vantle/core/utf8.hpp"
 #include "vantle/pdf/object_text.hpp"
 
 #include <array>
@@ -6,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 #include <vector>
+
+#include "vantle/core/utf8.hpp"
 
 namespace vantle {
 
@@ -94,70 +95,13 @@ pdf::DecodeError not_hex_error() {
 
 }  // namespace
 
-std::string decode_utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < n) {
-        unsigned char b = at(i);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        // Expected length and the allowed range of the second byte (Unicode Table 3-7).
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            append_utf8(out, kReplacement);
-            ++i;
-            continue;
-        }
-        // Consume the longest valid prefix; an incomplete one is a single replacement.
-        std::size_t k = 1;
-        bool valid = true;
-        for (; k < len; ++k) {
-            if (i + k >= n) {
-                valid = false;
-                break;
-            }
-            unsigned char c = at(i + k);
-            unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-            if (c < l || c > h) {
-                valid = false;
-                break;
-            }
-        }
-        if (!valid) {
-            append_utf8(out, kReplacement);
-            i += k;
-            continue;
-        }
-        out.append(bytes.substr(i, len));
-        i += len;
-    }
-    return out;
-}
 
 std::string decode_verapdf_pdf_string(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
         return decode_utf16be(bytes.substr(2));
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
         static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
-        return decode_utf8_lossy(bytes.substr(3));
+        return utf8_lossy(bytes.substr(3));
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes) append_utf8(out, pdf_doc_char(static_cast<unsigned char>(c)));
@@ -176,7 +120,7 @@ std::string verapdf_object_string(const pdf::Object& object) {
         case ObjectType::Real:
             return format_real(*object.as_real());
         case ObjectType::Name:
-            return "/" + decode_utf8_lossy(*object.as_name());
+            return "/" + utf8_lossy(*object.as_name());
         case ObjectType::String:
             return decode_verapdf_pdf_string(*object.as_string());
         case ObjectType::Array: {

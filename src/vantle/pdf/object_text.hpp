@@ -18,9 +18,6 @@ std::string verapdf_object_string(const pdf::Object& object);
 // A PDF text string as UTF-8: UTF-16BE after FE FF, UTF-8 after EF BB BF, else PDFDocEncoding.
 std::string decode_verapdf_pdf_string(std::string_view bytes);
 
-// Bytes as UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-
 // Decodes ASCII-hex data (white space skipped, ">" ends it, a lone last digit is padded with 0).
 // Fails on any other character (Failed, "invalid ASCII hexadecimal stream"), or when the output
 // would pass `limit` bytes (CeilingExceeded).

@@ -1,4 +1,4 @@
-#include <vector>
+#include <set>
 
 #include "vantle/structure/document_features.hpp"
 
@@ -45,11 +45,9 @@ public:
         }
         if (kid_id) {
             // An element that is its own ancestor would be walked forever.
-            for (const auto& a : ancestors_)
-                if (a == *kid_id) return PdfError::reference_depth(limits_.max_reference_depth);
-            ancestors_.push_back(*kid_id);
+            if (!ancestors_.insert(*kid_id).second) return PdfError::reference_depth(limits_.max_reference_depth);
             auto r = element(*dict, ctx, depth);
-            ancestors_.pop_back();
+            ancestors_.erase(*kid_id);
             return r;
         }
         return element(*dict, ctx, depth);
@@ -96,7 +94,7 @@ private:
     const SafetyLimits& limits_;
     StructureTreeSummary& summary_;
     std::uint64_t elements_ = 0;
-    std::vector<PdfObjectId> ancestors_;
+    std::set<PdfObjectId> ancestors_;
 };
 
 }  // namespace

@@ -90,16 +90,18 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
         const std::string* conf = xmp.pdfa_conformances.empty() ? nullptr : &xmp.pdfa_conformances[0];
         std::optional<ValidationProfile> p;
         if (conf && conf->size() == 1) {
-            const char c = (*conf)[0];
+            struct Declared {
+                int part;
+                char conformance;
+                ValidationProfile profile;
+            };
             using P = ValidationProfile;
-            if (*part == 1 && c == 'B') p = P::PdfA1b;
-            if (*part == 1 && c == 'A') p = P::PdfA1a;
-            if (*part == 2 && c == 'U') p = P::PdfA2u;
-            if (*part == 2 && c == 'B') p = P::PdfA2b;
-            if (*part == 2 && c == 'A') p = P::PdfA2a;
-            if (*part == 3 && c == 'U') p = P::PdfA3u;
-            if (*part == 3 && c == 'B') p = P::PdfA3b;
-            if (*part == 3 && c == 'A') p = P::PdfA3a;
+            static constexpr Declared kDeclared[] = {
+                {1, 'B', P::PdfA1b}, {1, 'A', P::PdfA1a}, {2, 'U', P::PdfA2u}, {2, 'B', P::PdfA2b},
+                {2, 'A', P::PdfA2a}, {3, 'U', P::PdfA3u}, {3, 'B', P::PdfA3b}, {3, 'A', P::PdfA3a},
+            };
+            for (const Declared& d : kDeclared)
+                if (d.part == *part && d.conformance == (*conf)[0]) p = d.profile;
         }
         if (!p) {
             return VE::invalid_profile_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
@@ -396,12 +398,6 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     return ComplianceResult{true, p};
 }
 
-ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {
-    auto bytes = read_file(path, options.limits);
-    if (!bytes.ok()) return std::move(bytes).error();
-    return validate_bytes_lazy(bytes.value(), options);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
@@ -488,11 +484,15 @@ ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, co
         options.limits, [&] { return validate_bytes_with_mode(bytes, options); });
 }
 
-ValidationResult<ComplianceResult> is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
+ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {
     auto bytes = read_file(path, options.limits);
     if (!bytes.ok()) return std::move(bytes).error();
     return run_with_stack<ValidationResult<ComplianceResult>>(
         options.limits, [&] { return validate_bytes_lazy(bytes.value(), options); });
+}
+
+ValidationResult<ComplianceResult> is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
+    return validate_pdf_lazy(path, options);
 }
 
 ValidationResult<ComplianceResult> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {

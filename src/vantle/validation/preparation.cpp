@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "vantle/color/icc_header.hpp"
 #include "vantle/core/report.hpp"
@@ -63,8 +64,6 @@ PdfResult<std::unique_ptr<pdf::Document>> load_document(std::string_view bytes, 
     }
     return PdfError::parse(reported_error ? *reported_error : (last_error ? *last_error : ReaderError{}));
 }
-
-std::string lossy_key(const std::string& key) { return utf8_lossy(key); }
 
 PdfResult<Unit> extract_info(const pdf::Document& doc, const SafetyLimits& limits, PdfDocument& out) {
     const Object* info_entry = doc.trailer().get("Info");
@@ -147,7 +146,7 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
     if (!resolved || !resolved->is_array()) return Unit{};
     out.output_intents_summary.is_array = true;
     // A profile stream named by several intents is decoded once.
-    std::vector<std::pair<PdfObjectId, OutputIntentSummary>> decoded_profiles;
+    std::map<PdfObjectId, OutputIntentSummary> decoded_profiles;
     for (const auto& element : *resolved->as_array()) {
         OutputIntentSummary s;
         s.object_id = element->as_reference();
@@ -166,14 +165,12 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                 s.dest_output_profile_id = dest->as_reference();
                 bool reused = false;
                 if (s.dest_output_profile_id) {
-                    for (const auto& [id, prior] : decoded_profiles) {
-                        if (id == *s.dest_output_profile_id) {
-                            s.dest_output_profile_is_stream = prior.dest_output_profile_is_stream;
-                            s.dest_output_profile_header = prior.dest_output_profile_header;
-                            s.dest_output_profile_decode_error = prior.dest_output_profile_decode_error;
-                            reused = true;
-                            break;
-                        }
+                    if (auto it = decoded_profiles.find(*s.dest_output_profile_id); it != decoded_profiles.end()) {
+                        const OutputIntentSummary& prior = it->second;
+                        s.dest_output_profile_is_stream = prior.dest_output_profile_is_stream;
+                        s.dest_output_profile_header = prior.dest_output_profile_header;
+                        s.dest_output_profile_decode_error = prior.dest_output_profile_decode_error;
+                        reused = true;
                     }
                 }
                 if (!reused) {
@@ -198,7 +195,7 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                             }
                         }
                     }
-                    if (s.dest_output_profile_id) decoded_profiles.emplace_back(*s.dest_output_profile_id, s);
+                    if (s.dest_output_profile_id) decoded_profiles.emplace(*s.dest_output_profile_id, s);
                 }
             }
         }
@@ -242,7 +239,7 @@ PdfResult<PdfDocument> normalize(const pdf::Document& doc, const std::optional<p
     if (encrypt) out.encryption_dictionary_object = encrypt->as_reference();
     if (!out.encryption_dictionary_object && state) out.encryption_dictionary_object = state->dictionary_id;
 
-    for (const auto& [key, value] : trailer.entries) out.trailer_keys.push_back(lossy_key(key));
+    for (const auto& [key, value] : trailer.entries) out.trailer_keys.push_back(utf8_lossy(key));
     std::sort(out.trailer_keys.begin(), out.trailer_keys.end());
     if (const Object* id = trailer.get("ID")) {
         if (const pdf::Array* arr = id->as_array()) {
