@@ -9,6 +9,7 @@ from __future__ import annotations
 import argparse
 import collections
 import concurrent.futures
+import inspect
 import json
 import os
 import sys
@@ -29,20 +30,7 @@ _U64_MAX = 2**64 - 1
 _READ_CHUNK = 1 << 20
 
 # The SafetyLimits fields, in constructor order; each becomes a --max-... option.
-LIMIT_FIELDS = (
-    "max_input_size",
-    "max_decoded_stream_size",
-    "max_total_decoded_content_size",
-    "max_form_invocations",
-    "max_object_count",
-    "max_reference_depth",
-    "max_xref_revisions",
-    "max_table_span",
-    "max_table_grid_rows",
-    "max_table_grid_columns",
-    "max_table_grid_cells",
-    "max_unicode_cmap_mappings",
-)
+LIMIT_FIELDS = tuple(inspect.signature(SafetyLimits).parameters)
 
 
 # --- arguments ---------------------------------------------------------------------------------
