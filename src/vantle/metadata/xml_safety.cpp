@@ -1,6 +1,6 @@
 #include "vantle/metadata/xml_safety.hpp"
 
-#include <pugixml.hpp>
+#include "vantle/metadata/xml_reader.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,16 +148,18 @@ std::size_t skip_special(std::string_view text, std::size_t i) {
     return i;
 }
 
-bool is_xml_char(char32_t c) {
+}  // namespace
+
+XmlParsingOptions bounded_parsing_options() { return XmlParsingOptions{}; }
+
+bool is_xml_code_point(char32_t c) {
     if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
     if (c >= 0xD800 && c <= 0xDFFF) return false;
     return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
-std::string offset_text(std::size_t offset) { return " at offset " + std::to_string(offset); }
+static std::string offset_text(std::size_t offset) { return " at offset " + std::to_string(offset); }
 
-// What an XML 1.0 parser without a DTD refuses and pugixml lets through: characters outside the
-// Char production, and references to undefined entities or to invalid characters.
 std::optional<std::string> check_xml_characters(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -172,7 +174,7 @@ std::optional<std::string> check_xml_characters(std::string_view text) {
         }
         char32_t cp = 0;
         const std::size_t len = utf8_sequence_length(text, i, &cp);
-        if (len == 0 || !is_xml_char(cp)) {
+        if (len == 0 || !is_xml_code_point(cp)) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "invalid XML character U+%04X", len == 0 ? 0xFFFDu : unsigned(cp));
             return std::string(buf) + offset_text(i);
@@ -197,42 +199,21 @@ std::optional<std::string> check_xml_characters(std::string_view text) {
         const std::size_t semi = text.find(';', i + 1);
         if (semi == std::string_view::npos || semi - i > 16) return "malformed entity reference" + offset_text(i);
         const std::string_view name = text.substr(i + 1, semi - i - 1);
-        if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos") {
-            i = semi + 1;
-            continue;
-        }
-        if (name.size() >= 2 && name[0] == '#') {
-            const bool hex = name[1] == 'x';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
-            bool ok = !digits.empty();
-            std::uint32_t value = 0;
-            for (char c : digits) {
-                int d = -1;
-                if (c >= '0' && c <= '9') d = c - '0';
-                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-                if (d < 0) {
-                    ok = false;
-                    break;
-                }
-                value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-                if (value > 0x10FFFF) {
-                    ok = false;
-                    break;
-                }
-            }
-            if (!ok || !is_xml_char(value)) return "invalid character reference" + offset_text(i);
-            i = semi + 1;
-            continue;
+        switch (classify_reference(name)) {
+            case ReferenceClass::Allowed:
+                i = semi + 1;
+                continue;
+            case ReferenceClass::InvalidCharacter:
+                return "invalid character reference" + offset_text(i);
+            case ReferenceClass::Undefined:
+                break;
         }
         return "undefined entity reference" + offset_text(i);
     }
     return std::nullopt;
 }
 
-// First offset of something other than white space, comments and processing instructions
-// before `start` or from `end` on.
-std::optional<std::size_t> content_outside(std::string_view text, std::size_t start, std::size_t end) {
+std::optional<std::size_t> content_outside_root(std::string_view text, std::size_t start, std::size_t end) {
     auto scan = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
         std::size_t i = from;
         while (i < to) {
@@ -254,232 +235,25 @@ std::optional<std::size_t> content_outside(std::string_view text, std::size_t st
     return scan(std::min(end, text.size()), text.size());
 }
 
-// What a tree's nodes view: the reader's document (names, values and namespace URIs point into
-// its buffer) and the flat attribute and child tables.
-struct XmlTreeStorage {
-    pugi::xml_document document;
-    std::vector<XmlAttribute> attributes;
-    std::vector<std::size_t> children;
-};
-
-struct TreeBuilder {
-    XmlTree& tree;
-    const XmlParsingOptions& options;
-    XmlTreeStorage& storage;
-    // Per node, where its attributes start in storage.attributes (spans are set once the tables
-    // stop growing).
-    std::vector<std::size_t> attribute_start;
-    // Per node, its parent: a compact copy for building the child table.
-    std::vector<std::size_t> parent_of;
-    // In-scope namespace bindings: prefix ("" = default) -> stack of URIs, innermost last; the
-    // declaration log lets an element undo exactly what it declared. Keys and URIs are views
-    // into the reader's buffer.
-    std::map<std::string_view, std::vector<std::string_view>, std::less<>> bindings;
-    std::vector<std::string_view> declared;
-    // The last resolution, valid until the bindings change: runs of elements with one prefix
-    // (array items) resolve without a map search.
-    bool cache_valid = false;
-    std::string_view cached_prefix;
-    std::string_view cached_uri;
-    std::optional<std::string> error;
-
-    static constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
-
-    std::optional<std::string_view> lookup(std::string_view prefix) {
-        if (prefix == "xml") return kXmlNs;
-        if (cache_valid && cached_prefix == prefix) return cached_uri;
-        const auto it = bindings.find(prefix);
-        std::optional<std::string_view> found;
-        if (it != bindings.end() && !it->second.empty())
-            found = it->second.back();
-        else if (prefix.empty())
-            found = std::string_view();
-        if (found) {
-            cache_valid = true;
-            cached_prefix = prefix;
-            cached_uri = *found;
-        }
-        return found;
+ReferenceClass classify_reference(std::string_view name) {
+    if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos") return ReferenceClass::Allowed;
+    if (name.size() < 2 || name[0] != '#') return ReferenceClass::Undefined;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return ReferenceClass::InvalidCharacter;
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) return ReferenceClass::InvalidCharacter;
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+        if (value > 0x10FFFF) return ReferenceClass::InvalidCharacter;
     }
+    return is_xml_code_point(value) ? ReferenceClass::Allowed : ReferenceClass::InvalidCharacter;
+}
 
-    void bind(std::string_view prefix, std::string_view uri) {
-        bindings[prefix].push_back(uri);
-        declared.push_back(prefix);
-        cache_valid = false;
-    }
-
-    void unbind_to(std::size_t mark) {
-        if (declared.size() > mark) cache_valid = false;
-        while (declared.size() > mark) {
-            bindings[declared.back()].pop_back();
-            declared.pop_back();
-        }
-    }
-
-    static std::pair<std::string_view, std::string_view> split(std::string_view qname) {
-        const std::size_t colon = qname.find(':');
-        if (colon == std::string_view::npos) return {{}, qname};
-        return {qname.substr(0, colon), qname.substr(colon + 1)};
-    }
-
-    std::size_t add(const XmlNode& node, std::size_t parent, std::size_t first_attribute) {
-        tree.nodes.push_back(node);
-        tree.nodes.back().parent = parent;
-        attribute_start.push_back(first_attribute);
-        parent_of.push_back(parent);
-        return tree.nodes.size() - 1;
-    }
-
-    static std::size_t start_of(const pugi::xml_node& n, std::size_t back) {
-        const std::ptrdiff_t off = n.offset_debug();
-        if (off < 0) return 0;
-        return static_cast<std::size_t>(off) >= back ? static_cast<std::size_t>(off) - back : 0;
-    }
-
-    bool fail(std::string message) {
-        if (!error) error = std::move(message);
-        return false;
-    }
-
-    bool build_children(const pugi::xml_node& source, std::size_t parent, std::size_t depth) {
-        for (pugi::xml_node child = source.first_child(); child; child = child.next_sibling()) {
-            if (tree.nodes.size() > options.node_limit)
-                return fail("XML node count exceeds " + std::to_string(options.node_limit));
-            XmlNode node;
-            switch (child.type()) {
-                case pugi::node_element:
-                    if (!build_element(child, parent, depth + 1)) return false;
-                    continue;
-                case pugi::node_pcdata:
-                    node.kind = XmlNodeKind::Text;
-                    node.value = child.value();
-                    node.source_start = start_of(child, 0);
-                    break;
-                case pugi::node_cdata:
-                    node.kind = XmlNodeKind::Cdata;
-                    node.value = child.value();
-                    node.source_start = start_of(child, 9);
-                    break;
-                case pugi::node_comment:
-                    node.kind = XmlNodeKind::Comment;
-                    node.value = child.value();
-                    node.source_start = start_of(child, 4);
-                    break;
-                case pugi::node_pi:
-                    node.kind = XmlNodeKind::ProcessingInstruction;
-                    node.local = child.name();
-                    node.value = child.value();
-                    node.source_start = start_of(child, 2);
-                    break;
-                case pugi::node_doctype:
-                    if (!options.allow_dtd) return fail("DTD and XML declarations other than comments or CDATA are disabled");
-                    continue;
-                default:
-                    continue;
-            }
-            add(node, parent, storage.attributes.size());
-        }
-        return true;
-    }
-
-    static bool is_declaration(std::string_view name) {
-        return name.size() >= 5 && name.compare(0, 5, "xmlns") == 0 && (name.size() == 5 || name[5] == ':');
-    }
-
-    // Whether the attribute just added repeats the (namespace, local name) of an earlier one of
-    // the element. Small sets compare directly; large ones go through an ordered set so that an
-    // element with very many attributes stays n log n.
-    struct DuplicateCheck {
-        std::size_t first;
-        std::set<std::pair<std::string_view, std::string_view>> seen;
-        static constexpr std::size_t kLinear = 16;
-
-        bool repeats(const std::vector<XmlAttribute>& all) {
-            const std::size_t count = all.size() - first;
-            const XmlAttribute& added = all.back();
-            if (count <= kLinear) {
-                for (std::size_t i = first; i + 1 < all.size(); ++i)
-                    if (all[i].local == added.local && all[i].ns == added.ns) return true;
-                return false;
-            }
-            if (seen.empty())
-                for (std::size_t i = first; i + 1 < all.size(); ++i) seen.emplace(all[i].ns, all[i].local);
-            return !seen.emplace(added.ns, added.local).second;
-        }
-    };
-
-    bool build_element(const pugi::xml_node& source, std::size_t parent, std::size_t depth) {
-        if (depth > options.depth_limit) return fail("XML nesting depth exceeds " + std::to_string(options.depth_limit));
-        const std::size_t mark = declared.size();
-        for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view name = a.name();
-            if (!is_declaration(name)) continue;
-            if (name.size() == 5) {
-                bind("", a.value());
-            } else {
-                const std::string_view prefix = name.substr(6);
-                if (prefix.empty() || *a.value() == '\0')
-                    return fail("invalid namespace declaration " + std::string(name));
-                bind(prefix, a.value());
-            }
-        }
-        XmlNode node;
-        node.kind = XmlNodeKind::Element;
-        const std::string_view qname = source.name();
-        const auto [prefix, local] = split(qname);
-        if (local.empty()) return fail("invalid element name " + std::string(qname));
-        const auto ns = lookup(prefix);
-        if (!ns) return fail("unknown namespace prefix '" + std::string(prefix) + "'");
-        node.ns = *ns;
-        node.prefix = prefix;
-        node.local = local;
-        node.source_start = start_of(source, 1);
-        const std::size_t first_attribute = storage.attributes.size();
-        DuplicateCheck duplicates{first_attribute, {}};
-        for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view name = a.name();
-            if (is_declaration(name)) continue;
-            const auto [aprefix, alocal] = split(name);
-            if (alocal.empty()) return fail("invalid attribute name " + std::string(name));
-            std::string_view ans;
-            if (!aprefix.empty()) {
-                const auto resolved = lookup(aprefix);
-                if (!resolved) return fail("unknown namespace prefix '" + std::string(aprefix) + "'");
-                ans = *resolved;
-            }
-            storage.attributes.push_back(XmlAttribute{ans, aprefix, alocal, a.value()});
-            if (duplicates.repeats(storage.attributes)) return fail("duplicate attribute " + std::string(name));
-        }
-        const std::size_t index = add(node, parent, first_attribute);
-        const bool ok = build_children(source, index, depth);
-        unbind_to(mark);
-        return ok;
-    }
-
-    // Points every node at its attributes and children in the flat tables. Nodes are stored in
-    // document order, so appending each node to its parent's list keeps children in order.
-    void finish() {
-        const std::size_t n = tree.nodes.size();
-        std::vector<std::size_t> child_start(n + 1, 0);
-        for (std::size_t i = 1; i < n; ++i) ++child_start[parent_of[i] + 1];
-        for (std::size_t i = 0; i < n; ++i) child_start[i + 1] += child_start[i];
-        storage.children.assign(n > 0 ? n - 1 : 0, 0);
-        std::vector<std::size_t> fill(child_start.begin(), child_start.end() - 1);
-        for (std::size_t i = 1; i < n; ++i) storage.children[fill[parent_of[i]]++] = i;
-        const XmlAttribute* attributes = storage.attributes.data();
-        const std::size_t* children = storage.children.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            XmlNode& node = tree.nodes[i];
-            const std::size_t attribute_end = i + 1 < n ? attribute_start[i + 1] : storage.attributes.size();
-            node.attributes = std::span<const XmlAttribute>(attributes + attribute_start[i], attribute_end - attribute_start[i]);
-            node.children = std::span<const std::size_t>(children + child_start[i], child_start[i + 1] - child_start[i]);
-        }
-    }
-};
-
-}  // namespace
-
-XmlParsingOptions bounded_parsing_options() { return XmlParsingOptions{}; }
 
 
 std::u32string utf8_to_utf32(std::string_view text) {
@@ -615,11 +389,7 @@ std::string XmlTree::text_content(std::size_t element) const {
     return out;
 }
 
-bool XmlTree::has_element_children(std::size_t element) const {
-    for (std::size_t c : nodes[element].children)
-        if (nodes[c].kind == XmlNodeKind::Element) return true;
-    return false;
-}
+bool XmlTree::has_element_children(std::size_t element) const { return nodes[element].element_children > 0; }
 
 std::size_t XmlTree::element_source_end(std::size_t element) const {
     const std::string_view t = text;
@@ -657,32 +427,13 @@ std::size_t XmlTree::element_source_end(std::size_t element) const {
 
 Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options) {
     if (auto problem = check_xml_characters(text)) return *problem;
-    XmlTree tree;
-    tree.text = std::move(text);
-    try {
-        auto storage = std::make_shared<XmlTreeStorage>();
-        const unsigned flags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol |
-                               pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata;
-        const pugi::xml_parse_result parsed =
-            storage->document.load_buffer(tree.text.data(), tree.text.size(), flags, pugi::encoding_utf8);
-        if (!parsed) return std::string(parsed.description()) + offset_text(static_cast<std::size_t>(parsed.offset));
-        // Every node starts with '<' or is text ending at one, so this bounds the node count.
-        const std::size_t estimate = std::min<std::size_t>(2 * static_cast<std::size_t>(std::count(
-                                                                   tree.text.begin(), tree.text.end(), '<')) + 2,
-                                                           options.node_limit + 2);
-        tree.nodes.reserve(estimate);
-        tree.nodes.push_back(XmlNode{});
-        TreeBuilder builder{tree, options, *storage, {}, {}, {}, {}, false, {}, {}, std::nullopt};
-        builder.attribute_start.reserve(estimate);
-        builder.attribute_start.push_back(0);
-        builder.parent_of.reserve(estimate);
-        builder.parent_of.push_back(0);
-        if (!builder.build_children(storage->document, 0, 0)) return *builder.error;
-        builder.finish();
-        tree.storage = std::move(storage);
-    } catch (const std::bad_alloc&) {
-        return std::string("out of memory while parsing XML");
-    }
+    XmlReadResult read = read_xml(std::move(text), XmlReadMode::Checked, options);
+    if (!read.tree) return std::move(read.error);
+    if (auto problem = check_document_root(*read.tree)) return *problem;
+    return std::move(*read.tree);
+}
+
+std::optional<std::string> check_document_root(const XmlTree& tree) {
     std::optional<std::size_t> root;
     for (std::size_t c : tree.nodes[0].children) {
         if (tree.nodes[c].kind != XmlNodeKind::Element) continue;
@@ -690,10 +441,10 @@ Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOp
         root = c;
     }
     if (!root) return std::string("no root element");
-    // The reader drops text outside the root element; XML does not allow it.
-    if (auto stray = content_outside(tree.text, tree.nodes[*root].source_start, tree.element_source_end(*root)))
+    // The reading drops text outside the root element; XML does not allow it.
+    if (auto stray = content_outside_root(tree.text, tree.nodes[*root].source_start, tree.element_source_end(*root)))
         return "unexpected content outside the root element" + offset_text(*stray);
-    return tree;
+    return std::nullopt;
 }
 
 std::optional<std::string> validate_xml_depth(const XmlTree& tree) {
@@ -711,6 +462,11 @@ std::optional<std::string> validate_xml_depth(const XmlTree& tree) {
 
 Result<XmlTree, std::string> parse_bounded_xml(std::string text) {
     const XmlParsingOptions options = bounded_parsing_options();
+    // One pass reads a clean packet whole; anything it is not sure of goes through the checks in
+    // their order, which decides the message.
+    XmlReadResult fast = read_xml(std::move(text), XmlReadMode::Optimistic, options);
+    if (fast.tree) return std::move(*fast.tree);
+    text = std::move(fast.text);
     if (auto failure = preflight_xml_depth(text)) return *failure;
     auto first = parse_xml_tree(text, options);
     if (!first.ok()) {

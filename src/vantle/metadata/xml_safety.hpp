@@ -1,11 +1,12 @@
 // Turning untrusted XMP bytes into a bounded, namespace-resolved XML tree.
 //
-// The XML reader (pugixml) is neither namespace-aware nor limited on its own: this module decodes
-// the bytes to UTF-8, refuses DTDs and over-deep or over-large documents before the reader sees
-// them, and resolves xmlns declarations into its own read-only tree.
+// This module decodes the bytes to UTF-8, refuses DTDs and over-deep or over-large documents,
+// checks characters and references, and reads the text (xml_reader) into a namespace-resolved,
+// read-only tree.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,10 +43,26 @@ std::string repair_xml_controls(std::string_view text);
 // the limit and more nodes than the limit. Returns the failure message, if any.
 std::optional<std::string> preflight_xml_depth(std::string_view text);
 
+// The Char production of XML 1.0.
+bool is_xml_code_point(char32_t c);
+
+// A reference "&name;" by its name: one of the five predefined entities or a character reference
+// to an XML Char; a character reference to anything else; a name no DTD-less document defines.
+enum class ReferenceClass : unsigned char { Allowed, InvalidCharacter, Undefined };
+ReferenceClass classify_reference(std::string_view name);
+
+// What an XML 1.0 parser without a DTD refuses and the reading syntax lets through: characters
+// outside the Char production, and references to undefined entities or to invalid characters.
+std::optional<std::string> check_xml_characters(std::string_view text);
+
+// First offset of something other than white space, comments and processing instructions before
+// `start` or from `end` on (the root element's source range).
+std::optional<std::size_t> content_outside_root(std::string_view text, std::size_t start, std::size_t end);
+
 enum class XmlNodeKind : unsigned char { Document, Element, Text, Cdata, Comment, ProcessingInstruction };
 
-// Names and texts are views into storage the owning XmlTree keeps alive (the reader's document,
-// or static text for the xml namespace); a tree may be copied or moved freely.
+// Names and texts are views into storage the owning XmlTree keeps alive (the text, values that
+// decoding changed, or static text for the xml namespace); a tree may be copied or moved freely.
 struct XmlAttribute {
     std::string_view ns;      // resolved namespace URI; empty when the attribute has no prefix
     std::string_view prefix;  // as written in the source
@@ -55,6 +72,9 @@ struct XmlAttribute {
 
 struct XmlNode {
     XmlNodeKind kind = XmlNodeKind::Document;
+    // How many of the children are elements: lets the RDF checks skip the children of leaves
+    // (most array items) without touching them.
+    std::uint32_t element_children = 0;
     std::string_view ns;      // Element: resolved namespace URI (empty: none)
     std::string_view prefix;  // Element: the prefix as written
     std::string_view local;   // Element: local name; ProcessingInstruction: target
@@ -68,9 +88,9 @@ struct XmlNode {
 // A parsed document: nodes[0] is the document node; the text is the exact text that was parsed,
 // so that source offsets index into it.
 struct XmlTree {
-    std::string text;
+    std::string_view text;
     std::vector<XmlNode> nodes;
-    // Owns what the nodes view (the reader's document, the attribute and child tables); shared
+    // Owns the text and what the nodes view (decoded values, the attribute and child tables); shared
     // and never modified, so copies of the tree stay valid.
     std::shared_ptr<const void> storage;
 
@@ -85,6 +105,10 @@ struct XmlTree {
 // Parses the text under the limits: refuses invalid characters, unknown entities, unbound
 // prefixes, duplicate attributes and more than one root element. The error is a message.
 Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options);
+
+// Exactly one root element, and nothing but white space, comments and processing instructions
+// around it.
+std::optional<std::string> check_document_root(const XmlTree& tree);
 
 // Depth guard on a parsed tree (elements among a node and its ancestors).
 std::optional<std::string> validate_xml_depth(const XmlTree& tree);

@@ -1,5 +1,7 @@
 #include "vantle/metadata/xmp_rdf.hpp"
 
+#include <cstring>
+
 namespace vantle {
 
 namespace {
@@ -45,6 +47,7 @@ std::optional<ArrayKind> array_kind_of(const XmlNode& n) {
 
 // The single element child of an element (text, comments and PIs aside), if there is exactly one.
 std::optional<std::size_t> single_element_child(const XmlTree& t, std::size_t element) {
+    if (t.nodes[element].element_children != 1) return std::nullopt;
     std::optional<std::size_t> found;
     for (std::size_t c : t.nodes[element].children) {
         if (t.nodes[c].kind != XmlNodeKind::Element) continue;
@@ -312,6 +315,18 @@ private:
     }
 };
 
+// The next "<![CDATA[" from `from`. '[' is rare in packets, '<' is everywhere: search for the former.
+std::size_t find_cdata(std::string_view text, std::size_t from) {
+    while (from < text.size()) {
+        const void* p = std::memchr(text.data() + from, '[', text.size() - from);
+        if (!p) return std::string_view::npos;
+        const std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(p) - text.data());
+        if (bracket >= 2 && text.compare(bracket - 2, 9, "<![CDATA[") == 0) return bracket - 2;
+        from = bracket + 1;
+    }
+    return std::string_view::npos;
+}
+
 bool is_java_whitespace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
            (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
@@ -379,7 +394,7 @@ std::optional<std::string> validate_cdata_usage(const XmlTree& tree, std::size_t
     const std::size_t start = tree.nodes[rdf].source_start;
     static constexpr std::string_view kCdata = "<![CDATA[";
     // Without a CDATA section after the start there is nothing to place: skip the range scans.
-    std::size_t pos = text.find(kCdata, start);
+    std::size_t pos = find_cdata(text, start);
     if (pos == std::string_view::npos) return std::nullopt;
     const std::size_t end = tree.element_source_end(rdf);
     std::vector<std::pair<std::size_t, std::size_t>> exempt;
@@ -392,7 +407,7 @@ std::optional<std::string> validate_cdata_usage(const XmlTree& tree, std::size_t
     // The exempt ranges are disjoint and in document order, as are the positions found.
     std::size_t range = 0;
     for (; pos != std::string_view::npos && pos < end;
-         pos = text.find(kCdata, pos + kCdata.size())) {
+         pos = find_cdata(text, pos + kCdata.size())) {
         while (range < exempt.size() && exempt[range].second <= pos) ++range;
         const bool exempted = range < exempt.size() && pos >= exempt[range].first;
         if (!exempted) return std::string("CDATA nodes are not accepted by the XMP 2004 RDF parser");
