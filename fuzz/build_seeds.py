@@ -11,7 +11,9 @@ compliance-only entry point). Sources:
   cross-reference data,
 - the small files of ../shared/corpus when it is present (skip with --no-corpus).
 
-Usage: build_seeds.py OUTDIR [--no-corpus] [--max-size BYTES]
+With --xmp it writes XMP packets instead, for the XML reader target (fuzz_xml_reader.cpp).
+
+Usage: build_seeds.py OUTDIR [--no-corpus] [--max-size BYTES] [--xmp]
 """
 from __future__ import annotations
 
@@ -124,13 +126,42 @@ def fixture_files(max_size: int, with_corpus: bool) -> list[tuple[str, bytes]]:
     return found
 
 
+def xmp_seeds(with_corpus: bool) -> list[bytes]:
+    """XMP packets for the XML reader target: the fixtures' packets and every /Metadata stream of
+    the corpus (read with pikepdf when it is installed)."""
+    packets = [fx.xmp_packet("1", "B"), fx.xmp_packet("2", "U", title="T"),
+               fx.xmp_packet(None, None, ua_part="1", title="T")]
+    corpus = REPO.parent / "shared" / "corpus"
+    if with_corpus and corpus.is_dir():
+        try:
+            import pikepdf
+        except ImportError:
+            return packets
+        for path in sorted(corpus.rglob("*.pdf")):
+            try:
+                with pikepdf.open(path) as pdf:
+                    metadata = pdf.Root.get("/Metadata")
+                    if metadata is not None:
+                        packets.append(metadata.read_bytes())
+            except Exception:  # an unreadable file is a seed of the other target, not this one
+                continue
+    return packets
+
+
 def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("outdir", type=Path)
     ap.add_argument("--no-corpus", action="store_true")
     ap.add_argument("--max-size", type=int, default=64 * 1024)
+    ap.add_argument("--xmp", action="store_true", help="XMP packets for the XML reader target")
     a = ap.parse_args()
     a.outdir.mkdir(parents=True, exist_ok=True)
+    if a.xmp:
+        packets = xmp_seeds(not a.no_corpus)
+        for packet in packets:
+            (a.outdir / hashlib.sha1(packet).hexdigest()).write_bytes(packet)
+        print(f"build_seeds: {len(packets)} XMP seeds in {a.outdir}")
+        return 0
     seeds: list[bytes] = []
     docs = generated() + fixture_files(a.max_size, not a.no_corpus)
     for i, (_, data) in enumerate(docs):

@@ -26,16 +26,23 @@ fi
 # fuzz/qpdf_clang_compat.py).
 CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DVANTLE_FUZZ=ON -DVANTLE_BUILD_PYTHON=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$B" --target vantle_fuzz
+# VANTLE_FUZZ_TARGET=xml runs the XML reader against its pugixml oracle on XMP packets instead.
+TARGET="${VANTLE_FUZZ_TARGET:-validate}"
+if [ "$TARGET" = xml ]; then
+  EXE=vantle_fuzz_xml; SEED_FLAGS=--xmp; DICT=(); RUN="$B/xml"
+else
+  EXE=vantle_fuzz; SEED_FLAGS=; DICT=(-dict=fuzz/pdf.dict); RUN="$B"
+fi
+cmake --build "$B" --target "$EXE"
 
-rm -rf "$B/seeds"
-"$PY" fuzz/build_seeds.py "$B/seeds"
-mkdir -p "$B/corpus" "$B/findings"
+rm -rf "$RUN/seeds"
+"$PY" fuzz/build_seeds.py "$RUN/seeds" $SEED_FLAGS
+mkdir -p "$RUN/corpus" "$RUN/findings"
 set +e
-"$B/vantle_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
-  -dict=fuzz/pdf.dict -artifact_prefix="$B/findings/" -print_final_stats=1 "$@" \
-  "$B/corpus" "$B/seeds" 2>&1 | tee "$B/last-run.log" | grep -E "^#[0-9]+ +(pulse|DONE)|ERROR|SUMMARY|stat::|Done"
+"$B/$EXE" -max_total_time="$SECONDS_TO_RUN" -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
+  "${DICT[@]}" -artifact_prefix="$RUN/findings/" -print_final_stats=1 "$@" \
+  "$RUN/corpus" "$RUN/seeds" 2>&1 | tee "$RUN/last-run.log" | grep -E "^#[0-9]+ +(pulse|DONE)|ERROR|SUMMARY|stat::|Done"
 status=${PIPESTATUS[0]}
 set -e
-echo "fuzz: executions $(grep -oP 'stat::number_of_executed_units: *\K[0-9]+' "$B/last-run.log" || echo '?'), exit status $status, findings in $B/findings/"
+echo "fuzz ($TARGET): executions $(grep -oP 'stat::number_of_executed_units: *\K[0-9]+' "$RUN/last-run.log" || echo '?'), exit status $status, findings in $RUN/findings/"
 exit "$status"

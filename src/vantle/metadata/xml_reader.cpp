@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vantle/core/utf8.hpp"
 
 namespace vantle {
@@ -23,8 +27,6 @@ enum : unsigned char {
     kNameStart = 1,
     kNameChar = 2,
     kSpace = 4,
-    kPlainText = 8,       // character data that needs no attention in any mode
-    kPlainAttribute = 16, // the same inside an attribute value (quotes and blanks excluded)
 };
 
 constexpr std::array<unsigned char, 256> make_classes() {
@@ -35,15 +37,35 @@ constexpr std::array<unsigned char, 256> make_classes() {
         if (letter || c == '_' || c == ':' || c >= 0x80) v |= kNameStart | kNameChar;
         if ((c >= '0' && c <= '9') || c == '-' || c == '.') v |= kNameChar;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') v |= kSpace;
-        // Bytes from 0x80 and controls are looked at (validated in the optimistic mode).
-        const bool ascii_char = c >= 0x20 && c < 0x80;
-        if ((ascii_char || c == '\t' || c == '\n') && c != '<' && c != '&') v |= kPlainText;
-        if (ascii_char && c != '<' && c != '&' && c != '"' && c != '\'') v |= kPlainAttribute;
         t[static_cast<std::size_t>(c)] = v;
     }
     return t;
 }
 constexpr std::array<unsigned char, 256> kClass = make_classes();
+
+// The first position from i whose byte is not printable ASCII (0x20 to 0x7F) or is one of the
+// `stops`: sixteen bytes at a time where SSE2 is there (every x86-64), one at a time otherwise.
+template <char... Stops>
+std::size_t skip_printable(const char* s, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20);
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // Signed compare: bytes from 0x80 are negative, so they count as below 0x20.
+        __m128i stop = _mm_cmplt_epi8(v, below);
+        ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(Stops)))), ...);
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c >= 0x80 || ((c == static_cast<unsigned char>(Stops)) || ...)) return i;
+        ++i;
+    }
+    return n;
+}
 
 // pugixml's parse errors, with its wording.
 enum class Syntax : unsigned char {
@@ -566,10 +588,12 @@ bool Reader::text_run() {
     Value v{mark, mark};
     std::size_t i = i_;
     for (;;) {
-        while (i < n_ && (kClass[static_cast<unsigned char>(s_[i])] & kPlainText)) ++i;
+        i = skip_printable<'<', '&'>(s_, i, n_);
         if (i >= n_ || s_[i] == '<') break;
         const unsigned char c = static_cast<unsigned char>(s_[i]);
-        if (c >= 0x80) {
+        if (c == '\n' || c == '\t') {
+            ++i;
+        } else if (c >= 0x80) {
             i = past_high_byte(i);
         } else if (c == '\r') {
             const std::size_t resume = i + 1 < n_ && s_[i + 1] == '\n' ? i + 2 : i + 1;
@@ -595,7 +619,7 @@ bool Reader::attribute_value(char quote, std::string_view& value) {
     Value v{i_, i_};
     std::size_t i = i_;
     for (;;) {
-        while (i < n_ && (kClass[static_cast<unsigned char>(s_[i])] & kPlainAttribute)) ++i;
+        i = skip_printable<'<', '&', '"', '\''>(s_, i, n_);
         if (i >= n_) return syntax(Syntax::BadAttribute, v.mark);
         const char c = s_[i];
         if (c == quote) break;
