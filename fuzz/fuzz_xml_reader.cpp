@@ -35,6 +35,10 @@ bool same_trees(const vantle::XmlTree& a, const vantle::XmlTree& b) {
         std::uint32_t elements = 0;
         for (std::size_t c : x.children) elements += a.nodes[c].kind == vantle::XmlNodeKind::Element;
         if (elements != x.element_children) return false;
+        bool character_data = false;
+        for (std::size_t c : x.children)
+            character_data |= a.nodes[c].kind == vantle::XmlNodeKind::Text || a.nodes[c].kind == vantle::XmlNodeKind::Cdata;
+        if (character_data != x.character_data) return false;
         for (std::size_t k = 0; k < x.attributes.size(); ++k) {
             const auto& p = x.attributes[k];
             const auto& q = y.attributes[k];

@@ -313,7 +313,10 @@ XmlNode* Reader::add_node(XmlNodeKind kind, std::size_t source_start) {
     if (!optimistic_ && tree_.nodes.size() > options_.node_limit)
         semantic("XML node count exceeds " + std::to_string(options_.node_limit));
     if (semantic_error_) return nullptr;
-    if (kind == XmlNodeKind::Element) ++tree_.nodes[parent()].element_children;
+    if (kind == XmlNodeKind::Element)
+        ++tree_.nodes[parent()].element_children;
+    else if (kind == XmlNodeKind::Text || kind == XmlNodeKind::Cdata)
+        tree_.nodes[parent()].character_data = true;
     XmlNode& node = tree_.nodes.emplace_back();
     node.kind = kind;
     node.source_start = source_start;

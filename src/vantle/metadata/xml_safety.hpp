@@ -72,6 +72,8 @@ struct XmlAttribute {
 
 struct XmlNode {
     XmlNodeKind kind = XmlNodeKind::Document;
+    // Whether a child is text or CDATA.
+    bool character_data = false;
     // How many of the children are elements: lets the RDF checks skip the children of leaves
     // (most array items) without touching them.
     std::uint32_t element_children = 0;

@@ -18,6 +18,7 @@ bool is_xml_lang(const XmlAttribute& a) { return a.ns == xmp_ns::kXml && a.local
 
 RdfTerm rdf_name_term(std::string_view ns, std::string_view local) {
     if (ns != xmp_ns::kRdf) return RdfTerm::Other;
+    if (local == "li") return RdfTerm::Li;  // by far the most frequent
     if (local == "RDF") return RdfTerm::Rdf;
     if (local == "ID") return RdfTerm::Id;
     if (local == "about") return RdfTerm::About;
@@ -195,12 +196,8 @@ private:
                 return std::string("unsupported rdf:parseType value");
             }
         } else {
-            bool has_elements = false, has_text = false;
-            for (std::size_t c : e.children) {
-                const XmlNodeKind k = t_.nodes[c].kind;
-                if (k == XmlNodeKind::Element) has_elements = true;
-                if (k == XmlNodeKind::Text || k == XmlNodeKind::Cdata) has_text = true;
-            }
+            const bool has_elements = e.element_children > 0;
+            const bool has_text = e.character_data;
             if (!has_elements && !has_text)
                 VANTLE_RDF_TRY(empty_property(element, own));
             else if (!has_elements)
@@ -221,8 +218,7 @@ private:
                 return std::string("invalid literal-property attribute");
             }
         }
-        for (std::size_t c : e.children)
-            if (t_.nodes[c].kind == XmlNodeKind::Element) return std::string("invalid child of literal RDF property");
+        if (e.element_children > 0) return std::string("invalid child of literal RDF property");
         return std::nullopt;
     }
 

@@ -57,6 +57,10 @@ std::string compare_trees(const XmlTree& a, const XmlTree& b) {
         std::uint32_t elements = 0;
         for (std::size_t c : x.children) elements += a.nodes[c].kind == XmlNodeKind::Element;
         if (x.element_children != elements) return at + "element child count";
+        bool character_data = false;
+        for (std::size_t c : x.children)
+            character_data |= a.nodes[c].kind == XmlNodeKind::Text || a.nodes[c].kind == XmlNodeKind::Cdata;
+        if (x.character_data != character_data) return at + "character data flag";
         for (std::size_t k = 0; k < x.attributes.size(); ++k) {
             const XmlAttribute& p = x.attributes[k];
             const XmlAttribute& q = y.attributes[k];
