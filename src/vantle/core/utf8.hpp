@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantle {
 
 // Appends the UTF-8 encoding of a code point (no validation: callers pass scalar values).
@@ -76,11 +80,18 @@ inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, char3
     return step.length;
 }
 
-// True when every byte belongs to a well-formed sequence. Plain ASCII is skipped eight bytes at a
-// time: most text that reaches this check is ASCII.
+// True when every byte belongs to a well-formed sequence. Plain ASCII is skipped sixteen bytes at
+// a time where SSE2 is there, eight otherwise: most text that reaches this check is ASCII.
 inline bool is_valid_utf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+#if defined(__SSE2__)
+        if (i + 16 <= s.size() &&
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))) == 0) {
+            i += 16;
+            continue;
+        }
+#endif
         if (i + 8 <= s.size()) {
             unsigned char any_high = 0;
             for (std::size_t k = 0; k < 8; ++k) any_high |= static_cast<unsigned char>(s[i + k]);

@@ -884,7 +884,7 @@ XmlReadResult read_xml(std::string text, XmlReadMode mode, const XmlParsingOptio
     auto storage = std::make_shared<Storage>();
     storage->text = std::move(text);
     storage->decoded_capacity = storage->text.size() + 1;
-    storage->decoded = std::make_unique<char[]>(storage->decoded_capacity);
+    storage->decoded = std::make_unique_for_overwrite<char[]>(storage->decoded_capacity);
     XmlTree tree;
     Reader reader(*storage, tree, mode, options);
     if (!reader.read()) {
