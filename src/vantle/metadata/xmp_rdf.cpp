@@ -491,6 +491,9 @@ bool property_has_value(const XmpProperty& p) {
 
 bool XmpProperty::is_simple() const {
     if (kind == Kind::Attribute) return true;
+    // A leaf without attributes (most array items) is a plain literal: no struct, no rdf:value.
+    const XmlNode& n = tree->nodes[node];
+    if (n.attributes.empty() && n.element_children == 0) return true;
     // A struct carrying rdf:value is a simple value with qualifiers.
     const auto s = struct_node();
     if (s && property_has_qualified_value(*this, s)) return true;
