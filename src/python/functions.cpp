@@ -135,18 +135,29 @@ std::string_view bytes_view(PyObject* data) {
     return {PyBytes_AS_STRING(data), static_cast<std::size_t>(PyBytes_GET_SIZE(data))};
 }
 
+// Runs `run` with the GIL released; a failure becomes the Python exception, a result goes
+// through `wrap`.
+template <class Run, class Wrap>
+PyObject* run_released(Run&& run, Wrap&& wrap) {
+    std::optional<decltype(run())> result;
+    Py_BEGIN_ALLOW_THREADS
+    result.emplace(run());
+    Py_END_ALLOW_THREADS
+    if (!result->ok()) return raise_validation_error(result->error());
+    return wrap(std::move(*result).value());
+}
+
+PyObject* compliance_flag(ComplianceResult result) { return PyBool_FromLong(result.is_compliant); }
+
 PyObject* py_validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:validate_pdf", &path, &options)) return nullptr;
-    std::optional<ValidationResult<ValidationReport>> result;
-    Py_BEGIN_ALLOW_THREADS
-    result.emplace(validate_pdf(path, options));
-    Py_END_ALLOW_THREADS
-    if (!result->ok()) return raise_validation_error(result->error());
-    ValidationReport report = std::move(*result).value();
-    if (!report.source) report.source = path;
-    return wrap_report(std::move(report));
+    return run_released([&] { return validate_pdf(path, options); },
+                        [&](ValidationReport report) {
+                            if (!report.source) report.source = path;
+                            return wrap_report(std::move(report));
+                        });
 }
 
 PyObject* py_validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -154,24 +165,15 @@ PyObject* py_validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
     ValidationOptions options;
     if (!data_arguments(args, kwargs, "O|$OO:validate_pdf_bytes", &data, &options)) return nullptr;
     const std::string_view bytes = bytes_view(data);
-    std::optional<ValidationResult<ValidationReport>> result;
-    Py_BEGIN_ALLOW_THREADS
-    result.emplace(validate_pdf_bytes(bytes, options));
-    Py_END_ALLOW_THREADS
-    if (!result->ok()) return raise_validation_error(result->error());
-    return wrap_report(std::move(*result).value());
+    return run_released([&] { return validate_pdf_bytes(bytes, options); },
+                        [](ValidationReport report) { return wrap_report(std::move(report)); });
 }
 
 PyObject* py_is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:is_pdf_compliant", &path, &options)) return nullptr;
-    std::optional<ValidationResult<ComplianceResult>> result;
-    Py_BEGIN_ALLOW_THREADS
-    result.emplace(is_pdf_compliant(path, options));
-    Py_END_ALLOW_THREADS
-    if (!result->ok()) return raise_validation_error(result->error());
-    return PyBool_FromLong(result->value().is_compliant);
+    return run_released([&] { return is_pdf_compliant(path, options); }, compliance_flag);
 }
 
 PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -179,12 +181,7 @@ PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs)
     ValidationOptions options;
     if (!data_arguments(args, kwargs, "O|$OO:is_pdf_compliant_bytes", &data, &options)) return nullptr;
     const std::string_view bytes = bytes_view(data);
-    std::optional<ValidationResult<ComplianceResult>> result;
-    Py_BEGIN_ALLOW_THREADS
-    result.emplace(is_pdf_compliant_bytes(bytes, options));
-    Py_END_ALLOW_THREADS
-    if (!result->ok()) return raise_validation_error(result->error());
-    return PyBool_FromLong(result->value().is_compliant);
+    return run_released([&] { return is_pdf_compliant_bytes(bytes, options); }, compliance_flag);
 }
 
 PyMethodDef functions[] = {

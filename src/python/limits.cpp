@@ -221,8 +221,8 @@ int register_limits(PyObject* module) {
         {Py_tp_doc, const_cast<char*>(kLimitsDoc)},
         {0, nullptr},
     };
-    PyType_Spec spec = {"_vantle.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, slots};
-    Ref type(PyType_FromSpec(&spec));
+    PyType_Spec shape = {"_vantle.SafetyLimits", sizeof(LimitsObject), 0, Py_TPFLAGS_DEFAULT, slots};
+    Ref type(PyType_FromSpec(&shape));
     if (!type) return -1;
     auto* tp = reinterpret_cast<PyTypeObject*>(type.get());
     const SafetyLimits defaults;

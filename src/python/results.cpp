@@ -276,9 +276,9 @@ int add_type(PyObject* module, const char* qualified_name, const char* attribute
     for (const auto& s : slots)
         if (s.slot != 0) compact[n++] = s;
     compact[n] = {0, nullptr};
-    PyType_Spec spec = {qualified_name, sizeof(Box<T>), 0,
+    PyType_Spec shape = {qualified_name, sizeof(Box<T>), 0,
                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE, compact};
-    PyObject* type = PyType_FromSpec(&spec);
+    PyObject* type = PyType_FromSpec(&shape);
     if (type == nullptr) return -1;
     Py_INCREF(type);  // kept by *slot for the life of the process
     if (PyModule_AddObject(module, attribute, type) < 0) {

@@ -101,7 +101,6 @@ struct Storage {
     std::string text;
     std::unique_ptr<char[]> decoded;  // sized to the text: decoded values never outgrow their source
     std::size_t decoded_used = 0;
-    std::size_t decoded_capacity = 0;
     std::vector<XmlAttribute> attributes;
     std::vector<std::size_t> children;
 };
@@ -230,32 +229,15 @@ private:
         if (!semantic_error_) semantic_error_ = std::move(message);
         return true;
     }
+    // The same, for a step that cannot go on.
+    bool refuse(std::string message) {
+        semantic(std::move(message));
+        return false;
+    }
 
-    // Optimistic reading: every character of [from, to) must be an XML Char. ASCII is skipped
-    // eight bytes at a time.
+    // Optimistic reading: every character of [from, to) must be an XML Char.
     bool chars_ok(std::size_t from, std::size_t to) const {
-        std::size_t i = from;
-        while (i < to) {
-            if (i + 8 <= to) {
-                std::uint64_t w;
-                std::memcpy(&w, s_ + i, 8);
-                constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-                if (((w | (w - 0x2020202020202020ull)) & kHigh) == 0) {
-                    i += 8;
-                    continue;
-                }
-            }
-            const unsigned char b = static_cast<unsigned char>(s_[i]);
-            if (b >= 0x20 && b < 0x80) {
-                ++i;
-                continue;
-            }
-            char32_t cp = 0;
-            const std::size_t len = utf8_sequence_length(t_, i, &cp);
-            if (len == 0 || i + len > to || !is_xml_code_point(cp)) return false;
-            i += len;
-        }
-        return true;
+        return first_non_xml_char(t_.substr(from, to - from)) == std::string_view::npos;
     }
     // One character from 0x80 at i: its length when it is an XML Char, else 0.
     std::size_t high_char(std::size_t i) const {
@@ -271,14 +253,11 @@ private:
         return true;
     }
 
-    // Decoded values are built in the storage's buffer; `begin_decoded` copies the part of the
-    // value read so far.
-    char* decoded_at() { return st_.decoded.get() + st_.decoded_used; }
+    // Decoded values are built in the storage's buffer (see Value).
     void put(const char* p, std::size_t len) {
         std::memcpy(st_.decoded.get() + st_.decoded_used, p, len);
         st_.decoded_used += len;
     }
-    void put(char c) { st_.decoded[st_.decoded_used++] = c; }
 
     struct Value;
     void replace(Value& v, std::size_t at, std::string_view with, std::size_t resume);
@@ -287,7 +266,7 @@ private:
     std::size_t past_high_byte(std::size_t i) const;
     std::size_t escape(std::size_t amp, char* out, std::size_t& written);
     bool strict_reference_ok(std::size_t amp) const;
-    std::string_view eol_value(std::size_t from, std::size_t to, char cr_to);
+    std::string_view eol_value(std::size_t from, std::size_t to);
 
     bool text_run();
     bool markup();
@@ -303,6 +282,10 @@ private:
     std::optional<std::string_view> lookup(std::string_view prefix);
     void bind(std::string_view prefix, std::string_view uri);
     void unbind_to(std::size_t mark);
+    struct Names {
+        std::string_view ns, prefix, local;
+    };
+    bool resolve_names(std::string_view qname, Names& names);
     bool open_element(std::size_t lt, std::string_view qname, bool self_closing);
     void finish();
 };
@@ -368,8 +351,46 @@ void Reader::unbind_to(std::size_t mark) {
     }
 }
 
-// The element whose start tag ended: namespace declarations first, then its name, then its other
-// attributes, as the tree builder always took them.
+// The names of the element whose start tag ended, resolved as the tree builder always took them:
+// namespace declarations first, then the element's name, then its other attributes (appended to
+// the attribute table). False at the first problem, which semantic() has recorded.
+bool Reader::resolve_names(std::string_view qname, Names& names) {
+    for (const RawAttribute& a : raw_) {
+        if (!is_namespace_declaration(a.name)) continue;
+        if (a.name.size() == 5) {
+            bind({}, a.value);
+            continue;
+        }
+        const std::string_view prefix = a.name.substr(6);
+        if (prefix.empty() || a.value.empty()) return refuse("invalid namespace declaration " + std::string(a.name));
+        bind(prefix, a.value);
+    }
+    const auto [prefix, local] = split_qname(qname);
+    if (local.empty()) return refuse("invalid element name " + std::string(qname));
+    const auto ns = lookup(prefix);
+    if (!ns) return refuse("unknown namespace prefix '" + std::string(prefix) + "'");
+    names.ns = *ns;
+    names.prefix = prefix;
+    names.local = local;
+    const std::size_t first_attribute = st_.attributes.size();
+    seen_.clear();
+    for (const RawAttribute& a : raw_) {
+        if (is_namespace_declaration(a.name)) continue;
+        const auto [aprefix, alocal] = split_qname(a.name);
+        if (alocal.empty()) return refuse("invalid attribute name " + std::string(a.name));
+        std::string_view ans;
+        if (!aprefix.empty()) {
+            const auto resolved = lookup(aprefix);
+            if (!resolved) return refuse("unknown namespace prefix '" + std::string(aprefix) + "'");
+            ans = *resolved;
+        }
+        st_.attributes.push_back(XmlAttribute{ans, aprefix, alocal, a.value});
+        if (repeats_attribute(st_.attributes, first_attribute, seen_))
+            return refuse("duplicate attribute " + std::string(a.name));
+    }
+    return true;
+}
+
 bool Reader::open_element(std::size_t lt, std::string_view qname, bool self_closing) {
     ++preflight_nodes_;
     // Without the preflight in front (a direct call), the limits still hold.
@@ -378,64 +399,14 @@ bool Reader::open_element(std::size_t lt, std::string_view qname, bool self_clos
     if (open_.empty()) ++document_elements_;
     const std::size_t mark = bindings_.size();
     const std::size_t first_attribute = st_.attributes.size();
-    XmlNode node;
-    if (!semantic_error_) {
-        bool ok = true;
-        for (const RawAttribute& a : raw_) {
-            if (!is_namespace_declaration(a.name)) continue;
-            if (a.name.size() == 5) {
-                bind({}, a.value);
-            } else {
-                const std::string_view prefix = a.name.substr(6);
-                if (prefix.empty() || a.value.empty()) {
-                    ok = semantic("invalid namespace declaration " + std::string(a.name)) && false;
-                    break;
-                }
-                bind(prefix, a.value);
-            }
-        }
-        const auto [prefix, local] = split_qname(qname);
-        std::optional<std::string_view> ns;
-        if (ok && local.empty()) ok = semantic("invalid element name " + std::string(qname)) && false;
-        if (ok) {
-            ns = lookup(prefix);
-            if (!ns) ok = semantic("unknown namespace prefix '" + std::string(prefix) + "'") && false;
-        }
-        if (ok) {
-            node.ns = *ns;
-            node.prefix = prefix;
-            node.local = local;
-            seen_.clear();
-            for (const RawAttribute& a : raw_) {
-                if (is_namespace_declaration(a.name)) continue;
-                const auto [aprefix, alocal] = split_qname(a.name);
-                if (alocal.empty()) {
-                    semantic("invalid attribute name " + std::string(a.name));
-                    break;
-                }
-                std::string_view ans;
-                if (!aprefix.empty()) {
-                    const auto resolved = lookup(aprefix);
-                    if (!resolved) {
-                        semantic("unknown namespace prefix '" + std::string(aprefix) + "'");
-                        break;
-                    }
-                    ans = *resolved;
-                }
-                st_.attributes.push_back(XmlAttribute{ans, aprefix, alocal, a.value});
-                if (repeats_attribute(st_.attributes, first_attribute, seen_)) {
-                    semantic("duplicate attribute " + std::string(a.name));
-                    break;
-                }
-            }
-        }
-    }
-    XmlNode* added = add_node(XmlNodeKind::Element, lt);
-    const std::size_t index = tree_.nodes.size() - 1;
-    if (added) {
-        added->ns = node.ns;
-        added->prefix = node.prefix;
-        added->local = node.local;
+    Names names;
+    // After a first problem only the syntax is still followed: names are no longer resolved.
+    if (!semantic_error_ && !resolve_names(qname, names) && failed_) return false;
+    const std::size_t index = tree_.nodes.size();
+    if (XmlNode* added = add_node(XmlNodeKind::Element, lt)) {
+        added->ns = names.ns;
+        added->prefix = names.prefix;
+        added->local = names.local;
         if (st_.attributes.size() > first_attribute)
             attribute_ranges_.push_back(Range{index, first_attribute, st_.attributes.size() - first_attribute});
     }
@@ -443,7 +414,7 @@ bool Reader::open_element(std::size_t lt, std::string_view qname, bool self_clos
         unbind_to(mark);
     else
         open_.push_back(Open{index, qname, mark, child_stack_.size()});
-    return !failed_;
+    return true;
 }
 
 // A reference at `amp` as pugixml decodes it: the number of bytes consumed, or 0 when the '&' is
@@ -516,24 +487,6 @@ bool Reader::strict_reference_ok(std::size_t amp) const {
     return classify_reference(t_.substr(amp + 1, length)) == ReferenceClass::Allowed;
 }
 
-// Comment and CDATA content: CR LF and lone CR become LF.
-std::string_view Reader::eol_value(std::size_t from, std::size_t to, char cr_to) {
-    const void* cr = std::memchr(s_ + from, '\r', to - from);
-    if (!cr) return t_.substr(from, to - from);
-    const std::size_t start = st_.decoded_used;
-    std::size_t i = from;
-    while (i < to) {
-        const char* p = static_cast<const char*>(std::memchr(s_ + i, '\r', to - i));
-        const std::size_t next = p ? static_cast<std::size_t>(p - s_) : to;
-        put(s_ + i, next - i);
-        if (next == to) break;
-        put(cr_to);
-        i = next + 1;
-        if (i < to && s_[i] == '\n') ++i;
-    }
-    return std::string_view(st_.decoded.get() + start, st_.decoded_used - start);
-}
-
 // A value as it is built: nothing is copied while it equals its source; at the first change the
 // source read so far goes to the decoding buffer, followed by the replacement.
 struct Reader::Value {
@@ -573,6 +526,19 @@ std::size_t Reader::past_high_byte(std::size_t i) const {
     if (!optimistic_) return i + 1;
     const std::size_t len = high_char(i);
     return len == 0 ? npos : i + len;
+}
+
+// Comment and CDATA content: CR LF and lone CR become LF.
+std::string_view Reader::eol_value(std::size_t from, std::size_t to) {
+    Value v{from, from};
+    for (std::size_t i = from; i < to;) {
+        const char* p = static_cast<const char*>(std::memchr(s_ + i, '\r', to - i));
+        if (!p) break;
+        const std::size_t cr = static_cast<std::size_t>(p - s_);
+        i = cr + 1 < to && s_[cr + 1] == '\n' ? cr + 2 : cr + 1;
+        replace(v, cr, "\n", i);
+    }
+    return value_until(v, to);
 }
 
 // Character data from i_ to the next '<' or the end of the text. Outside the root element it is
@@ -792,7 +758,7 @@ bool Reader::exclamation(std::size_t lt) {
         if (end == std::string_view::npos) return syntax(Syntax::BadComment, i_);
         if (optimistic_ && !chars_ok(i_, end)) return give_up();
         kind = XmlNodeKind::Comment;
-        value = eol_value(i_, end, '\n');
+        value = eol_value(i_, end);
         i_ = end + 3;
     } else if (at(i_) == '[') {
         static constexpr std::string_view kOpen = "CDATA[";
@@ -804,7 +770,7 @@ bool Reader::exclamation(std::size_t lt) {
         // Outside the root a CDATA section is content the root checks refuse.
         if (optimistic_ && (open_.empty() || !chars_ok(i_, end))) return give_up();
         kind = XmlNodeKind::Cdata;
-        value = eol_value(i_, end, '\n');
+        value = eol_value(i_, end);
         i_ = end + 3;
     } else {
         if (optimistic_) return give_up();
@@ -883,8 +849,7 @@ XmlReadResult read_xml(std::string text, XmlReadMode mode, const XmlParsingOptio
     XmlReadResult result;
     auto storage = std::make_shared<Storage>();
     storage->text = std::move(text);
-    storage->decoded_capacity = storage->text.size() + 1;
-    storage->decoded = std::make_unique_for_overwrite<char[]>(storage->decoded_capacity);
+    storage->decoded = std::make_unique_for_overwrite<char[]>(storage->text.size() + 1);
     XmlTree tree;
     Reader reader(*storage, tree, mode, options);
     if (!reader.read()) {

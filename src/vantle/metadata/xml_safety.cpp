@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <new>
-#include <set>
-#include <utility>
 
 namespace vantle {
 
@@ -160,7 +156,7 @@ bool is_xml_code_point(char32_t c) {
 
 static std::string offset_text(std::size_t offset) { return " at offset " + std::to_string(offset); }
 
-std::optional<std::string> check_xml_characters(std::string_view text) {
+std::size_t first_non_xml_char(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (i + 8 <= text.size() && printable_ascii_word(word_at(text, i))) {
@@ -174,12 +170,20 @@ std::optional<std::string> check_xml_characters(std::string_view text) {
         }
         char32_t cp = 0;
         const std::size_t len = utf8_sequence_length(text, i, &cp);
-        if (len == 0 || !is_xml_code_point(cp)) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "invalid XML character U+%04X", len == 0 ? 0xFFFDu : unsigned(cp));
-            return std::string(buf) + offset_text(i);
-        }
+        if (len == 0 || !is_xml_code_point(cp)) return i;
         i += len;
+    }
+    return std::string_view::npos;
+}
+
+std::optional<std::string> check_xml_characters(std::string_view text) {
+    std::size_t i = first_non_xml_char(text);
+    if (i != std::string_view::npos) {
+        char32_t cp = 0;
+        const std::size_t len = utf8_sequence_length(text, i, &cp);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "invalid XML character U+%04X", len == 0 ? 0xFFFDu : unsigned(cp));
+        return std::string(buf) + offset_text(i);
     }
     i = 0;
     // Only '<' and '&' matter here: jump from one to the next ('&' is rare, so its next position
@@ -253,8 +257,6 @@ ReferenceClass classify_reference(std::string_view name) {
     }
     return is_xml_code_point(value) ? ReferenceClass::Allowed : ReferenceClass::InvalidCharacter;
 }
-
-
 
 std::u32string utf8_to_utf32(std::string_view text) {
     std::u32string out;

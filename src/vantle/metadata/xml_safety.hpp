@@ -24,8 +24,8 @@ inline constexpr std::size_t kMaxXmlDepth = 128;
 // Largest number of nodes (elements, text runs, comments, processing instructions) accepted.
 inline constexpr std::size_t kMaxXmlNodes = 100000;
 
+// DTDs are never processed: a DOCTYPE is refused.
 struct XmlParsingOptions {
-    bool allow_dtd = false;
     std::size_t node_limit = kMaxXmlNodes;
     std::size_t depth_limit = kMaxXmlDepth;
 };
@@ -45,6 +45,9 @@ std::optional<std::string> preflight_xml_depth(std::string_view text);
 
 // The Char production of XML 1.0.
 bool is_xml_code_point(char32_t c);
+// Offset of the first character of the text outside that production (or of the first byte of
+// ill-formed UTF-8); npos when there is none.
+std::size_t first_non_xml_char(std::string_view text);
 
 // A reference "&name;" by its name: one of the five predefined entities or a character reference
 // to an XML Char; a character reference to anything else; a name no DTD-less document defines.

@@ -137,8 +137,7 @@ struct TreeBuilder {
                     node.source_start = start_of(child, 2);
                     break;
                 case pugi::node_doctype:
-                    if (!options.allow_dtd) return fail("DTD and XML declarations other than comments or CDATA are disabled");
-                    continue;
+                    return fail("DTD and XML declarations other than comments or CDATA are disabled");
                 default:
                     continue;
             }
@@ -289,6 +288,80 @@ Result<XmlTree, std::string> parse_bounded_xml(std::string text) {
     }
     if (auto failure = validate_xml_depth(first.value())) return *failure;
     return first;
+}
+
+std::string printable(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The syntax messages name a position the two readings may place a byte apart.
+std::string without_offset(const std::string& message) {
+    static const char* kSyntax[] = {"Could not determine tag type", "Error parsing", "Start-end tags mismatch",
+                                    "No document element found"};
+    for (const char* prefix : kSyntax)
+        if (message.rfind(prefix, 0) == 0) return message.substr(0, message.find(" at offset "));
+    return message;
+}
+
+std::string compare_trees(const XmlTree& a, const XmlTree& b) {
+    if (a.text != b.text) return "texts differ";
+    if (a.nodes.size() != b.nodes.size())
+        return "node counts " + std::to_string(a.nodes.size()) + " and " + std::to_string(b.nodes.size());
+    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+        const XmlNode& x = a.nodes[i];
+        const XmlNode& y = b.nodes[i];
+        const std::string at = "node " + std::to_string(i) + ": ";
+        if (x.kind != y.kind) return at + "kind";
+        if (x.ns != y.ns || x.prefix != y.prefix || x.local != y.local) return at + "name";
+        if (x.value != y.value) return at + "value '" + printable(x.value) + "' and '" + printable(y.value) + "'";
+        if (x.parent != y.parent) return at + "parent";
+        if (x.source_start != y.source_start)
+            return at + "source start " + std::to_string(x.source_start) + " and " + std::to_string(y.source_start);
+        if (!std::equal(x.children.begin(), x.children.end(), y.children.begin(), y.children.end()))
+            return at + "children";
+        if (x.attributes.size() != y.attributes.size()) return at + "attribute count";
+        std::uint32_t elements = 0;
+        for (std::size_t c : x.children) elements += a.nodes[c].kind == XmlNodeKind::Element;
+        if (x.element_children != elements) return at + "element child count";
+        bool character_data = false;
+        for (std::size_t c : x.children)
+            character_data |= a.nodes[c].kind == XmlNodeKind::Text || a.nodes[c].kind == XmlNodeKind::Cdata;
+        if (x.character_data != character_data) return at + "character data flag";
+        for (std::size_t k = 0; k < x.attributes.size(); ++k) {
+            const XmlAttribute& p = x.attributes[k];
+            const XmlAttribute& q = y.attributes[k];
+            if (p.ns != q.ns || p.prefix != q.prefix || p.local != q.local || p.value != q.value)
+                return at + "attribute " + std::to_string(k);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string disagreement(const std::string& text) {
+    auto now = vantle::parse_bounded_xml(text);
+    auto before = reference::parse_bounded_xml(text);
+    if (now.ok() != before.ok())
+        return now.ok() ? "accepted, was refused: " + before.error() : "refused (" + now.error() + "), was accepted";
+    if (!now.ok()) {
+        if (without_offset(now.error()) != without_offset(before.error()))
+            return "message '" + now.error() + "', was '" + before.error() + "'";
+        return {};
+    }
+    return compare_trees(now.value(), before.value());
 }
 
 }  // namespace vantle::reference

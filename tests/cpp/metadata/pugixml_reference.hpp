@@ -10,4 +10,11 @@ namespace vantle::reference {
 Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options);
 Result<XmlTree, std::string> parse_bounded_xml(std::string text);
 
+// Empty when the XML reader and this reading agree on the text (verdict, message apart from the
+// position inside a syntax message, and the tree node for node); otherwise what differs.
+std::string disagreement(const std::string& text);
+
+// The text with bytes outside printable ASCII written as \xNN.
+std::string printable(std::string_view text);
+
 }  // namespace vantle::reference
