@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,45 @@ inline constexpr bool is_level_a(ValidationProfile p) {
 inline constexpr bool is_level_u(ValidationProfile p) {
     return p == ValidationProfile::PdfA2u || p == ValidationProfile::PdfA3u;
 }
+
+// A set of profiles, as rule rows and the rule catalogue state which profiles a rule applies to.
+class ProfileSet {
+public:
+    constexpr ProfileSet() = default;
+    constexpr ProfileSet(std::initializer_list<ValidationProfile> profiles) {
+        for (ValidationProfile p : profiles) bits_ |= bit(p);
+    }
+    constexpr bool contains(ValidationProfile p) const { return (bits_ & bit(p)) != 0; }
+    constexpr ProfileSet operator|(ProfileSet other) const { return from_bits(bits_ | other.bits_); }
+    constexpr ProfileSet operator&(ProfileSet other) const { return from_bits(bits_ & other.bits_); }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr std::uint16_t bits() const { return bits_; }
+    constexpr bool operator==(const ProfileSet&) const = default;
+
+private:
+    static constexpr std::uint16_t bit(ValidationProfile p) { return static_cast<std::uint16_t>(1u << ordinal(p)); }
+    static constexpr ProfileSet from_bits(std::uint16_t bits) {
+        ProfileSet s;
+        s.bits_ = bits;
+        return s;
+    }
+    std::uint16_t bits_ = 0;
+};
+
+namespace profiles {
+using P = ValidationProfile;
+inline constexpr ProfileSet kPdfA1{P::PdfA1b, P::PdfA1a};
+inline constexpr ProfileSet kPdfA2{P::PdfA2b, P::PdfA2a, P::PdfA2u};
+inline constexpr ProfileSet kPdfA3{P::PdfA3b, P::PdfA3a, P::PdfA3u};
+inline constexpr ProfileSet kPdfA23 = kPdfA2 | kPdfA3;
+inline constexpr ProfileSet kAllPdfA = kPdfA1 | kPdfA23;
+inline constexpr ProfileSet kLevelA{P::PdfA1a, P::PdfA2a, P::PdfA3a};
+inline constexpr ProfileSet kLevelU{P::PdfA2u, P::PdfA3u};
+// The profiles whose text must map to Unicode: level a everywhere, level u in parts 2 and 3.
+inline constexpr ProfileSet kUnicodeLevels = kLevelA | kLevelU;
+inline constexpr ProfileSet kPdfUa1{P::PdfUa1};
+inline constexpr ProfileSet kAll = kAllPdfA | kPdfUa1;
+}  // namespace profiles
 
 struct ParseValidationProfileError {
     std::string input;  // exactly as passed, untrimmed
