@@ -6,7 +6,7 @@
 
 #include "vantle/core/errors.hpp"
 #include "vantle/core/limits.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/report/report.hpp"
 
 namespace vantle {
 

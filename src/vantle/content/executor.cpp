@@ -10,9 +10,9 @@
 #include "vantle/content/parser.hpp"
 #include "vantle/content/syntax_limits.hpp"
 #include "vantle/content/tokenizer.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/core/failure.hpp"
 #include "vantle/fonts/font_encodings.hpp"
-#include "vantle/metadata/language.hpp"
+#include "vantle/language/language.hpp"
 
 namespace vantle::content {
 namespace {

@@ -6,111 +6,95 @@
 namespace vantle::content {
 namespace {
 
-enum class Profiles : std::uint8_t { AllPdfA, PdfA23 };
+using In = RowInput;
+using R = Row<In>;
+using Ctx = RowContext;
+using Found = std::optional<Finding>;
+namespace P = profiles;
+constexpr auto kConformance = FailureCategory::Conformance;
+using CS = ContentExecutionSummary;
 
-bool applies(Profiles p, ValidationProfile profile) {
-    return p == Profiles::AllPdfA ? is_pdfa(profile) : is_pdfa23(profile);
-}
-
-// Inline-image rows: one message built from the context of the first image with the property.
-struct InlineImageRow {
-    const char* rule_id;
-    Profiles profiles;
-    std::optional<std::string> ContentExecutionSummary::*context;
-    const char* message_tail;
-};
-
-constexpr InlineImageRow kInlineImageRows[] = {
-    {"PDFA1B-INLINE-IMAGE-LZW-001", Profiles::AllPdfA, &ContentExecutionSummary::inline_image_lzw_context,
-     " declares the forbidden LZW inline-image filter"},
-    {"PDFA1B-IMAGE-INTERPOLATE-001", Profiles::AllPdfA, &ContentExecutionSummary::inline_image_interpolate_context,
-     " sets the forbidden true inline-image interpolation flag"},
-    {"PDFA1B-INLINE-IMAGE-FILTER-001", Profiles::PdfA23,
-     &ContentExecutionSummary::inline_image_invalid_filter_context,
-     " declares a filter that PDF/A-2 and PDF/A-3 do not permit"},
-};
-
-void inline_image_row(const InlineImageRow& row, ValidationProfile profile, const ContentExecutionSummary& s,
-                      ValidationFailures& failures) {
-    if (!applies(row.profiles, profile)) return;
-    const std::optional<std::string>& context = s.*row.context;
-    if (!context) return;
-    failures.push(failure(row.rule_id, *context + row.message_tail, std::nullopt, FailureCategory::Conformance));
-}
-
-struct ListRow {
-    const char* rule_id;
-    RuleFailures ContentExecutionSummary::*list;
-};
-
-constexpr ListRow kTaggingRows[] = {
-    {"PDFUA1-ARTIFACT-NESTED-001", &ContentExecutionSummary::artifacts_inside_tagged_content},
-    {"PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", &ContentExecutionSummary::tagged_content_inside_artifacts},
-    {"PDFUA1-CONTENT-TAGGING-001", &ContentExecutionSummary::untagged_content},
-};
-
-constexpr ListRow kLanguageRows[] = {
-    {"PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001", &ContentExecutionSummary::span_actual_text_language_failures},
-    {"PDFUA1-SPAN-ALT-TEXT-LANGUAGE-001", &ContentExecutionSummary::span_alt_text_language_failures},
-    {"PDFUA1-SPAN-E-TEXT-LANGUAGE-001", &ContentExecutionSummary::span_expansion_text_language_failures},
-    {"PDFUA1-TEXT-LANGUAGE-001", &ContentExecutionSummary::text_language_failures},
-};
-
-}  // namespace
-
-void validate_undefined_operators(ValidationProfile profile, const ContentExecutionSummary& s,
-                                  ValidationFailures& failures) {
-    if (!applies(Profiles::AllPdfA, profile) || s.undefined_operators.empty()) return;
+Found undefined_operators(const In& in, const Ctx&) {
+    if (in.content.undefined_operators.empty()) return std::nullopt;
     std::string list;
-    for (const auto& [op, context] : s.undefined_operators) {
+    for (const auto& [op, context] : in.content.undefined_operators) {
         if (!list.empty()) list += "; ";
         list += context + ": " + utf8_lossy(op);
     }
-    failures.push(failure("PDFA1B-CONTENT-OPERATOR-001", "content uses operators not defined by PDF 1.4: " + list,
-                          std::nullopt, FailureCategory::Conformance));
+    return Finding{std::nullopt, {list}, 1};
 }
 
-void validate_inline_image_lzw(ValidationProfile profile, const ContentExecutionSummary& s,
-                               ValidationFailures& failures) {
-    inline_image_row(kInlineImageRows[0], profile, s, failures);
-}
-void validate_inline_image_interpolate(ValidationProfile profile, const ContentExecutionSummary& s,
-                                       ValidationFailures& failures) {
-    inline_image_row(kInlineImageRows[1], profile, s, failures);
-}
-void validate_inline_image_filter(ValidationProfile profile, const ContentExecutionSummary& s,
-                                  ValidationFailures& failures) {
-    inline_image_row(kInlineImageRows[2], profile, s, failures);
+// Inline-image rows: one failure, built from the context of the first image with the property.
+template <std::optional<std::string> CS::*Context>
+Found inline_image(const In& in, const Ctx&) {
+    const std::optional<std::string>& context = in.content.*Context;
+    if (!context) return std::nullopt;
+    return Finding{std::nullopt, {*context}, 1};
 }
 
-void validate_content_rows(ValidationProfile profile, const ContentExecutionSummary& s, ValidationFailures& failures) {
-    validate_undefined_operators(profile, s, failures);
-    for (const InlineImageRow& row : kInlineImageRows) inline_image_row(row, profile, s, failures);
+template <RuleFailures CS::*List>
+const RuleFailures* list(const In& in, const Ctx&) {
+    return &(in.content.*List);
 }
 
-void validate_graphics_state_nesting(ValidationProfile profile, const RuleFailures& nesting,
-                                     ValidationFailures& failures) {
-    if (!applies(Profiles::AllPdfA, profile)) return;
-    failures.aggregate_failures(nesting, "PDFA1B-GRAPHICS-STATE-NESTING-001");
+// Text-language findings matter only when the catalog names no language for the whole document.
+template <RuleFailures CS::*List>
+const RuleFailures* language_list(const In& in, const Ctx&) {
+    return in.catalog_has_lang ? nullptr : &(in.content.*List);
 }
 
-void validate_pdfua_content_tagging(const ContentExecutionSummary& s, ValidationFailures& failures) {
-    for (const ListRow& row : kTaggingRows) failures.aggregate_failures(s.*row.list, row.rule_id);
-    for (const auto& [id, use] : s.form_xobjects) {
+std::vector<Finding> shared_forms_with_mcids(const In& in, const Ctx&) {
+    std::vector<Finding> out;
+    for (const auto& [id, use] : in.content.form_xobjects) {
         if (!use.contains_mcid || use.references < 2) continue;
-        failures.push(failure("PDFUA1-FORM-STRUCTURE-001",
-                              "Form XObject (" + std::to_string(id.object_number) + ", " +
-                                  std::to_string(id.generation) +
-                                  ") contains marked content with MCIDs and is referenced " +
-                                  std::to_string(use.references) + " times; its semantic parent is not unique",
-                              id, FailureCategory::Conformance));
+        out.push_back(Finding{id,
+                              {std::to_string(id.object_number), std::to_string(id.generation),
+                               std::to_string(use.references)},
+                              1});
     }
+    return out;
 }
 
-void validate_pdfua_content_language(const ContentExecutionSummary& s, bool catalog_contains_lang,
-                                     ValidationFailures& failures) {
-    if (catalog_contains_lang) return;
-    for (const ListRow& row : kLanguageRows) failures.aggregate_failures(s.*row.list, row.rule_id);
-}
+constexpr R kOperators[] = {
+    check_row<In>("PDFA1B-CONTENT-OPERATOR-001", P::kAllPdfA, kConformance, undefined_operators,
+                  "content uses operators not defined by PDF 1.4: {}"),
+    check_row<In>("PDFA1B-INLINE-IMAGE-LZW-001", P::kAllPdfA, kConformance, inline_image<&CS::inline_image_lzw_context>,
+                  "{} declares the forbidden LZW inline-image filter"),
+    check_row<In>("PDFA1B-IMAGE-INTERPOLATE-001", P::kAllPdfA, kConformance,
+                  inline_image<&CS::inline_image_interpolate_context>,
+                  "{} sets the forbidden true inline-image interpolation flag"),
+    check_row<In>("PDFA1B-INLINE-IMAGE-FILTER-001", P::kPdfA23, kConformance,
+                  inline_image<&CS::inline_image_invalid_filter_context>,
+                  "{} declares a filter that PDF/A-2 and PDF/A-3 do not permit"),
+};
+
+constexpr R kGraphicsStateNesting[] = {
+    list_row<In>("PDFA1B-GRAPHICS-STATE-NESTING-001", P::kAllPdfA, list<&CS::excessive_graphics_state_nesting>),
+};
+
+constexpr R kPdfUaTagging[] = {
+    list_row<In>("PDFUA1-ARTIFACT-NESTED-001", P::kPdfUa1, list<&CS::artifacts_inside_tagged_content>),
+    list_row<In>("PDFUA1-TAGGED-CONTENT-INSIDE-ARTIFACT-001", P::kPdfUa1, list<&CS::tagged_content_inside_artifacts>),
+    list_row<In>("PDFUA1-CONTENT-TAGGING-001", P::kPdfUa1, list<&CS::untagged_content>),
+    each_row<In>("PDFUA1-FORM-STRUCTURE-001", P::kPdfUa1, kConformance, shared_forms_with_mcids,
+                 "Form XObject ({}, {}) contains marked content with MCIDs and is referenced {} times; its semantic "
+                 "parent is not unique"),
+};
+
+constexpr R kPdfUaLanguage[] = {
+    list_row<In>("PDFUA1-SPAN-ACTUAL-TEXT-LANGUAGE-001", P::kPdfUa1,
+                 language_list<&CS::span_actual_text_language_failures>),
+    list_row<In>("PDFUA1-SPAN-ALT-TEXT-LANGUAGE-001", P::kPdfUa1, language_list<&CS::span_alt_text_language_failures>),
+    list_row<In>("PDFUA1-SPAN-E-TEXT-LANGUAGE-001", P::kPdfUa1,
+                 language_list<&CS::span_expansion_text_language_failures>),
+    list_row<In>("PDFUA1-TEXT-LANGUAGE-001", P::kPdfUa1, language_list<&CS::text_language_failures>),
+};
+
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaLanguage) + 1> kGroups{{kOperators, kGraphicsStateNesting, kPdfUaTagging, kPdfUaLanguage}};
+
+}  // namespace
+
+void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
+void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
 
 }  // namespace vantle::content

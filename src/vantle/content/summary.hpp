@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "vantle/core/object_id.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/core/failure.hpp"
+#include "vantle/core/utf8.hpp"
 #include "vantle/pdf/object.hpp"
 #include "vantle/pdf/resolve.hpp"
 

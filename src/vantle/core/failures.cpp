@@ -1,6 +1,19 @@
 #include "vantle/core/failures.hpp"
+#include "vantle/core/rows.hpp"
 
 namespace vantle {
+
+std::string_view display(FailureCategory c) { return c == FailureCategory::Metadata ? "Metadata" : "Conformance"; }
+std::string_view json_name(FailureCategory c) { return c == FailureCategory::Metadata ? "metadata" : "conformance"; }
+
+std::string ValidationFailure::to_string() const {
+    std::string s = "[" + rule_id + "] " + std::string(display(category)) + ": " + message;
+    if (object_id) {
+        s += " (object " + std::to_string(object_id->object_number) + " " + std::to_string(object_id->generation) + ")";
+    }
+    return s;
+}
+
 
 ValidationFailure failure(std::string rule_id, std::string message, std::optional<PdfObjectId> object_id,
                           FailureCategory category) {
@@ -28,6 +41,40 @@ void ValidationFailures::aggregate_failures_with_location(const RuleFailures& li
     }
     entries.push_back(ValidationFailure{std::string(rule_id), std::move(message),
                                         uniform ? first.object_id : std::nullopt, FailureCategory::Conformance});
+}
+
+std::string fill_message(std::string_view message, const std::vector<std::string>& args) {
+    std::string out;
+    std::size_t next = 0;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        if (next < args.size() && message.compare(i, 2, "{}") == 0) {
+            out += args[next++];
+            i += 2;
+        } else {
+            out.push_back(message[i++]);
+        }
+    }
+    return out;
+}
+
+std::optional<Finding> aggregate_finding(std::initializer_list<const RuleFailures*> lists) {
+    const RuleFailure* first = nullptr;
+    bool uniform = true;
+    std::uint64_t count = 0;
+    for (const RuleFailures* list : lists) {
+        if (!list) continue;
+        for (const RuleFailure& f : *list) {
+            ++count;
+            if (!first) {
+                first = &f;
+            } else if (f.description != first->description || f.object_id != first->object_id) {
+                uniform = false;
+            }
+        }
+    }
+    if (!first) return std::nullopt;
+    return Finding{uniform ? first->object_id : std::nullopt, {first->description}, count};
 }
 
 }  // namespace vantle

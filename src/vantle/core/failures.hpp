@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vantle/core/report.hpp"
+#include "vantle/core/failure.hpp"
 
 namespace vantle {
 

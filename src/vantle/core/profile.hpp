@@ -66,6 +66,10 @@ public:
     constexpr bool contains(ValidationProfile p) const { return (bits_ & bit(p)) != 0; }
     constexpr ProfileSet operator|(ProfileSet other) const { return from_bits(bits_ | other.bits_); }
     constexpr ProfileSet operator&(ProfileSet other) const { return from_bits(bits_ & other.bits_); }
+    // The profiles of this set that are not in `other`.
+    constexpr ProfileSet operator-(ProfileSet other) const {
+        return from_bits(static_cast<std::uint16_t>(bits_ & ~other.bits_));
+    }
     constexpr bool empty() const { return bits_ == 0; }
     constexpr std::uint16_t bits() const { return bits_; }
     constexpr bool operator==(const ProfileSet&) const = default;

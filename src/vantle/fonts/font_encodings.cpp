@@ -5,7 +5,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "vantle/core/report.hpp"
+#include "vantle/core/failure.hpp"
+#include "vantle/core/utf8.hpp"
 #include "vantle/pdf/resolve.hpp"
 
 namespace vantle::font_encodings {

@@ -9,6 +9,32 @@
 
 namespace vantle {
 
+// The tests of the extension-schema container and its definitions; each failed test is one rule.
+enum class ExtensionSchemaTest : std::uint8_t {
+    UndefinedField = 1,
+    Container,
+    SchemaName,
+    SchemaNamespace,
+    SchemaPrefix,
+    SchemaProperties,
+    SchemaValueTypes,
+    PropertyName,
+    PropertyValueType,
+    PropertyCategory,
+    PropertyDescription,
+    ValueTypeName,
+    ValueTypeNamespace,
+    ValueTypePrefix,
+    ValueTypeDescription,
+    ValueTypeFields,
+    FieldName,
+    FieldValueType,
+    FieldDescription,
+};
+
+// The identification properties whose lexical prefix is checked.
+enum class IdentificationProperty : std::uint8_t { Part, Conformance, Amd, Corr };
+
 struct XmpMetadata {
     std::vector<std::string> pdfa_parts;
     std::optional<std::string> pdfa_part;
@@ -30,13 +56,13 @@ struct XmpMetadata {
     bool packet_header_has_bytes = false;
     bool packet_header_has_encoding = false;
     bool actual_encoding_is_utf8 = false;
-    std::set<std::uint8_t> extension_schema_failed_tests;
+    std::set<ExtensionSchemaTest> extension_schema_failed_tests;
     std::set<std::string> invalid_predefined_xmp_properties;
     std::set<std::string> invalid_predefined_xmp_value_types;
     std::set<std::string> undefined_extension_xmp_properties;
     std::set<std::string> invalid_extension_xmp_value_types;
-    std::set<std::uint8_t> identification_prefix_failed_tests;
-    std::set<std::uint8_t> pdfua_identification_prefix_failed_tests;
+    std::set<IdentificationProperty> identification_prefix_failed_tests;
+    std::set<IdentificationProperty> pdfua_identification_prefix_failed_tests;
     bool lang_alt_without_x_default = false;
 };
 

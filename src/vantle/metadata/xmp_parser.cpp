@@ -101,17 +101,20 @@ bool identification_property_has_wrong_prefix(const std::vector<XmpProperty>& to
     return false;
 }
 
-std::set<std::uint8_t> inspect_identification_prefixes(const std::vector<XmpProperty>& top_level) {
-    std::set<std::uint8_t> failed;
-    const std::pair<std::string_view, std::uint8_t> tests[] = {{"part", 4}, {"conformance", 5}, {"amd", 6}, {"corr", 7}};
+std::set<IdentificationProperty> inspect_identification_prefixes(const std::vector<XmpProperty>& top_level) {
+    using I = IdentificationProperty;
+    std::set<I> failed;
+    const std::pair<std::string_view, I> tests[] = {
+        {"part", I::Part}, {"conformance", I::Conformance}, {"amd", I::Amd}, {"corr", I::Corr}};
     for (const auto& [name, code] : tests)
         if (identification_property_has_wrong_prefix(top_level, xmp_ns::kPdfaId, name, "pdfaid")) failed.insert(code);
     return failed;
 }
 
-std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const std::vector<XmpProperty>& top_level) {
-    std::set<std::uint8_t> failed;
-    const std::pair<std::string_view, std::uint8_t> tests[] = {{"part", 3}, {"amd", 4}, {"corr", 5}};
+std::set<IdentificationProperty> inspect_pdfua_identification_prefixes(const std::vector<XmpProperty>& top_level) {
+    using I = IdentificationProperty;
+    std::set<I> failed;
+    const std::pair<std::string_view, I> tests[] = {{"part", I::Part}, {"amd", I::Amd}, {"corr", I::Corr}};
     for (const auto& [name, code] : tests)
         if (identification_property_has_wrong_prefix(top_level, xmp_ns::kPdfuaId, name, "pdfuaid")) failed.insert(code);
     return failed;

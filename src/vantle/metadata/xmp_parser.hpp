@@ -27,8 +27,8 @@ bool actual_encoding_is_utf8(std::string_view raw);
 bool identification_property_has_wrong_prefix(const std::vector<XmpProperty>& top_level, std::string_view ns,
                                               std::string_view local, std::string_view expected);
 // 4 = part, 5 = conformance, 6 = amd, 7 = corr: pdfaid properties not written as "pdfaid:".
-std::set<std::uint8_t> inspect_identification_prefixes(const std::vector<XmpProperty>& top_level);
+std::set<IdentificationProperty> inspect_identification_prefixes(const std::vector<XmpProperty>& top_level);
 // 3 = part, 4 = amd, 5 = corr: pdfuaid properties not written as "pdfuaid:".
-std::set<std::uint8_t> inspect_pdfua_identification_prefixes(const std::vector<XmpProperty>& top_level);
+std::set<IdentificationProperty> inspect_pdfua_identification_prefixes(const std::vector<XmpProperty>& top_level);
 
 }  // namespace vantle

@@ -30,125 +30,6 @@ bool escaped_in_debug_text(char32_t c) {
     return false;
 }
 
-bool holds(const std::set<std::uint8_t>& set, std::uint8_t code) { return set.count(code) > 0; }
-
-std::string join(const std::set<std::string>& entries) {
-    std::string out;
-    for (const auto& e : entries) {
-        if (!out.empty()) out += ", ";
-        out += e;
-    }
-    return out;
-}
-
-// Emits into the collector and tells whether collection must stop.
-class Emitter {
-public:
-    Emitter(ValidationFailures& failures, bool stop_at_first, std::optional<PdfObjectId> object)
-        : failures_(failures), stop_(stop_at_first), object_(object) {}
-
-    bool done() const { return stop_ && !failures_.is_empty(); }
-
-    // Returns true when the collection must stop.
-    bool emit(std::string_view rule_id, std::string message) {
-        failures_.push(failure(std::string(rule_id), std::move(message), object_, FailureCategory::Metadata));
-        return done();
-    }
-
-private:
-    ValidationFailures& failures_;
-    bool stop_;
-    std::optional<PdfObjectId> object_;
-};
-
-enum class Profiles : unsigned char { PdfA, PdfA23 };
-
-bool applies(Profiles p, ValidationProfile profile) {
-    return p == Profiles::PdfA ? is_pdfa(profile) : is_pdfa23(profile);
-}
-
-// A finding that a numbered test of the packet inspections failed.
-struct TestRow {
-    std::uint8_t test;
-    std::string_view rule_id;
-    std::string_view message;
-};
-
-constexpr TestRow kExtensionTestRows[] = {
-    {1, "PDFA1B-XMP-EXTENSION-FIELDS-001", "an XMP extension-schema object contains a field not defined by PDF/A-1"},
-    {2, "PDFA1B-XMP-EXTENSION-CONTAINER-001", "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"},
-    {3, "PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", "an extension schema definition has an invalid pdfaSchema:schema field"},
-    {4, "PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001",
-     "an extension schema definition has an invalid pdfaSchema:namespaceURI field"},
-    {5, "PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", "an extension schema definition has an invalid pdfaSchema:prefix field"},
-    {6, "PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", "an extension schema definition has an invalid property sequence"},
-    {7, "PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001",
-     "an extension schema definition has an invalid value-type sequence"},
-    {8, "PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", "an extension-schema property has an invalid pdfaProperty:name field"},
-    {9, "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001",
-     "an extension-schema property has an invalid or undefined value type"},
-    {10, "PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", "an extension-schema property has an invalid category"},
-    {11, "PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", "an extension-schema property has an invalid description"},
-    {12, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", "an extension-schema value type has an invalid pdfaType:type field"},
-    {13, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", "an extension-schema value type has an invalid namespace URI"},
-    {14, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", "an extension-schema value type has an invalid prefix field"},
-    {15, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", "an extension-schema value type has an invalid description"},
-    {16, "PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", "an extension-schema value type has an invalid field sequence"},
-    {17, "PDFA1B-XMP-EXTENSION-FIELD-NAME-001", "an extension-schema field has an invalid name"},
-    {18, "PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", "an extension-schema field has an invalid or undefined value type"},
-    {19, "PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", "an extension-schema field has an invalid description"},
-};
-
-struct PrefixRow {
-    std::uint8_t test;
-    Profiles profiles;
-    std::string_view rule_id;
-    std::string_view message;
-};
-
-constexpr PrefixRow kPdfaPrefixRows[] = {
-    {4, Profiles::PdfA, "PDFA1B-ID-PART-PREFIX-001",
-     "the PDF/A identification part property uses a lexical prefix other than pdfaid"},
-    {5, Profiles::PdfA, "PDFA1B-ID-CONFORMANCE-PREFIX-001",
-     "the PDF/A identification conformance property uses a lexical prefix other than pdfaid"},
-    {6, Profiles::PdfA, "PDFA1B-ID-AMD-PREFIX-001",
-     "the PDF/A identification amd property uses a lexical prefix other than pdfaid"},
-    {7, Profiles::PdfA23, "PDFA1B-ID-CORR-PREFIX-001",
-     "the PDF/A identification corr property uses a lexical prefix other than pdfaid"},
-};
-
-constexpr TestRow kPdfuaPrefixRows[] = {
-    {3, "PDFUA1-ID-PART-PREFIX-001",
-     "the PDF/UA identification part property uses a lexical prefix other than pdfuaid"},
-    {4, "PDFUA1-ID-AMD-PREFIX-001",
-     "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid"},
-    {5, "PDFUA1-ID-CORR-PREFIX-001",
-     "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid"},
-};
-
-struct InfoTextRow {
-    std::string_view key;
-    std::vector<std::string> XmpMetadata::*values;
-    std::string_view xmp_name;
-    std::string_view rule_id;
-};
-
-std::string not_equivalent(std::string_view key, const std::string& info_value, std::string_view xmp_name,
-                           const std::vector<std::string>& values) {
-    return "Info " + std::string(key) + " " + debug_quoted(info_value) + " is not equivalent to " +
-           std::string(xmp_name) + " " + debug_list(values);
-}
-
-// compare_field for one date key: true when the Info and XMP dates name the same instant.
-bool dates_agree(const std::string& info_value, const std::vector<std::string>& values) {
-    if (values.size() != 1) return false;
-    const auto info_date = ParsedDate::from_pdf(info_value);
-    if (!info_date) return false;
-    const auto xmp_date = ParsedDate::from_xmp(values.front());
-    if (!xmp_date) return false;
-    return dates_equivalent(*info_date, *xmp_date);
-}
-
 }  // namespace
 
 std::string debug_quoted(std::string_view text) {
@@ -185,130 +66,259 @@ std::string debug_list(const std::vector<std::string>& values) {
     return out;
 }
 
-void collect_xmp_failures(const PdfDocument& document, ValidationProfile profile, ValidationFailures& failures,
-                          bool stop_at_first) {
-    if (!is_pdfa(profile) || !document.xmp) return;
-    const XmpMetadata& x = *document.xmp;
-    Emitter out(failures, stop_at_first, document.xmp_object);
-    if (out.done()) return;
-    const bool pdfa23 = is_pdfa23(profile);
+namespace metadata {
+namespace {
 
-    struct Row {
-        bool condition;
-        std::string_view rule_id;
-        std::string message;
-    };
-    const Row rows[] = {
-        {x.packet_header_has_bytes, "PDFA1B-XMP-PACKET-BYTES-001",
-         "the XMP packet header contains the forbidden bytes attribute"},
-        {x.packet_header_has_encoding, "PDFA1B-XMP-PACKET-ENCODING-001",
-         "the XMP packet header contains the forbidden encoding attribute"},
-        {pdfa23 && !x.actual_encoding_is_utf8, "PDFA1B-XMP-ENCODING-001", "the XMP package must be encoded as UTF-8"},
-        {!x.invalid_predefined_xmp_properties.empty(), "PDFA1B-XMP-PREDEFINED-PROPERTY-001",
-         "XMP uses undefined predefined-schema properties: " + join(x.invalid_predefined_xmp_properties)},
-        {!x.invalid_predefined_xmp_value_types.empty(), "PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001",
-         "XMP predefined-schema properties use incompatible value shapes: " + join(x.invalid_predefined_xmp_value_types)},
-        {!x.undefined_extension_xmp_properties.empty(), "PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001",
-         "XMP extension properties are absent from the current extension schemas: " +
-             join(x.undefined_extension_xmp_properties)},
-        {pdfa23 && (!x.invalid_predefined_xmp_properties.empty() || !x.undefined_extension_xmp_properties.empty()),
-         "PDFA1B-XMP-PROPERTY-DEFINITION-001",
-         "XMP contains a property not defined by a predefined or declared extension schema"},
-        {!x.invalid_extension_xmp_value_types.empty(), "PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001",
-         "XMP extension properties use incompatible declared value shapes: " + join(x.invalid_extension_xmp_value_types)},
-    };
-    for (const auto& row : rows)
-        if (row.condition && out.emit(row.rule_id, row.message)) return;
-    for (const auto& row : kExtensionTestRows)
-        if (holds(x.extension_schema_failed_tests, row.test) && out.emit(row.rule_id, std::string(row.message))) return;
-}
+using In = RowInput;
+using R = Row<In>;
+using Ctx = RowContext;
+using Found = std::optional<Finding>;
+using std::nullopt;
+namespace P = profiles;
+constexpr auto kMetadata = FailureCategory::Metadata;
 
-void collect_identification_failures(const PdfDocument& document, ValidationProfile profile,
-                                     ValidationFailures& failures, bool stop_at_first) {
-    if (!is_pdfa(profile)) return;
-    Emitter out(failures, stop_at_first, document.xmp_object);
-    if (out.done()) return;
-    if (document.xmp) {
-        for (const auto& row : kPdfaPrefixRows)
-            if (applies(row.profiles, profile) && holds(document.xmp->identification_prefix_failed_tests, row.test) &&
-                out.emit(row.rule_id, std::string(row.message)))
-                return;
+std::string join(const std::set<std::string>& entries) {
+    std::string out;
+    for (const auto& e : entries) {
+        if (!out.empty()) out += ", ";
+        out += e;
     }
-    if (!document.xmp || !document.xmp->pdfa_identification_present)
-        out.emit("PDFA1B-ID-SCHEMA-001", "XMP does not contain the PDF/A Identification schema");
+    return out;
 }
 
-void validate_info_consistency(const PdfDocument& document, ValidationFailures& failures, bool stop_at_first) {
-    Emitter out(failures, stop_at_first, document.info_object);
-    if (out.done()) return;
+// A row about the packet: found when XMP is present and the condition holds, on the metadata stream.
+template <bool (*Condition)(const XmpMetadata&, ValidationProfile)>
+Found packet(const In& in, const Ctx& c) {
+    if (!in.xmp || !Condition(*in.xmp, c.profile)) return nullopt;
+    return Finding{in.xmp_object, {}, 1};
+}
+
+// A row listing property names: the names joined into the message.
+template <std::set<std::string> XmpMetadata::*Names>
+Found names(const In& in, const Ctx&) {
+    if (!in.xmp || (in.xmp->*Names).empty()) return nullopt;
+    return Finding{in.xmp_object, {join(in.xmp->*Names)}, 1};
+}
+
+Found extension_test(const In& in, const Ctx& c) {
+    if (!in.xmp || !in.xmp->extension_schema_failed_tests.count(static_cast<ExtensionSchemaTest>(c.selector)))
+        return nullopt;
+    return Finding{in.xmp_object, {}, 1};
+}
+
+template <std::set<IdentificationProperty> XmpMetadata::*Failed>
+Found prefix_test(const In& in, const Ctx& c) {
+    if (!in.xmp || !(in.xmp->*Failed).count(static_cast<IdentificationProperty>(c.selector))) return nullopt;
+    return Finding{in.xmp_object, {}, 1};
+}
+
+std::string not_equivalent(std::string_view key, const std::string& info_value, std::string_view xmp_name,
+                           const std::vector<std::string>& values) {
+    return "Info " + std::string(key) + " " + debug_quoted(info_value) + " is not equivalent to " +
+           std::string(xmp_name) + " " + debug_list(values);
+}
+
+// compare_field for one date key: true when the Info and XMP dates name the same instant.
+bool dates_agree(const std::string& info_value, const std::vector<std::string>& values) {
+    if (values.size() != 1) return false;
+    const auto info_date = ParsedDate::from_pdf(info_value);
+    if (!info_date) return false;
+    const auto xmp_date = ParsedDate::from_xmp(values.front());
+    if (!xmp_date) return false;
+    return dates_equivalent(*info_date, *xmp_date);
+}
+
+// The Info text entries and the XMP values they must equal.
+struct InfoText {
+    std::string_view key;
+    std::vector<std::string> XmpMetadata::*values;
+    std::string_view xmp_name;
+};
+
+constexpr InfoText kInfoTexts[] = {
+    {"Title", &XmpMetadata::title_x_default, "dc:title['x-default']"},
+    {"Author", &XmpMetadata::creators, ""},
+    {"Subject", &XmpMetadata::description_x_default, "dc:description['x-default']"},
+    {"Keywords", &XmpMetadata::keywords, "pdf:Keywords"},
+    {"Creator", &XmpMetadata::creator_tools, "xmp:CreatorTool"},
+    {"Producer", &XmpMetadata::producers, "pdf:Producer"},
+    {"CreationDate", &XmpMetadata::create_dates, "xmp:CreateDate"},
+    {"ModDate", &XmpMetadata::modify_dates, "xmp:ModifyDate"},
+};
+
+Found info_text(const In& in, const Ctx& c) {
     static const std::vector<std::string> kNone;
-    const XmpMetadata* x = document.xmp ? &*document.xmp : nullptr;
-    const InfoTextRow text_rows[] = {
-        {"Title", &XmpMetadata::title_x_default, "dc:title['x-default']", "PDFA1B-INFO-TITLE-001"},
-        {"Author", &XmpMetadata::creators, "", "PDFA1B-INFO-AUTHOR-001"},
-        {"Subject", &XmpMetadata::description_x_default, "dc:description['x-default']", "PDFA1B-INFO-SUBJECT-001"},
-        {"Keywords", &XmpMetadata::keywords, "pdf:Keywords", "PDFA1B-INFO-KEYWORDS-001"},
-        {"Creator", &XmpMetadata::creator_tools, "xmp:CreatorTool", "PDFA1B-INFO-CREATOR-001"},
-        {"Producer", &XmpMetadata::producers, "pdf:Producer", "PDFA1B-INFO-PRODUCER-001"},
-    };
-    for (const auto& row : text_rows) {
-        const std::string* info = document.info_value(row.key);
-        if (!info) continue;
-        const std::vector<std::string>& values = x ? x->*row.values : kNone;
-        if (row.key == "Author") {
-            const bool pass = x && x->creator_container_count == 1 && values.size() == 1 && values.front() == *info;
-            if (!pass && out.emit(row.rule_id, "Info Author " + debug_quoted(*info) +
-                                                   " does not equal the sole dc:creator entry " +
-                                                   (x ? "Some(" + debug_list(values) + ")" : std::string("None"))))
-                return;
-            continue;
-        }
-        const bool pass = values.size() == 1 && values.front() == *info;
-        if (!pass && out.emit(row.rule_id, not_equivalent(row.key, *info, row.xmp_name, values))) return;
-    }
-    if (!x) return;
-    const std::string basic(xmp_ns::kXmp);
-    const InfoTextRow date_rows[] = {
-        {"CreationDate", &XmpMetadata::create_dates, "xmp:CreateDate", "PDFA1B-INFO-CREATIONDATE-001"},
-        {"ModDate", &XmpMetadata::modify_dates, "xmp:ModifyDate", "PDFA1B-INFO-MODDATE-001"},
-    };
-    const std::string flagged[] = {"{" + basic + "}CreateDate (date)", "{" + basic + "}ModifyDate (date)"};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const auto& row = date_rows[i];
-        const std::vector<std::string>& values = x->*row.values;
-        if (values.empty() || x->invalid_predefined_xmp_value_types.count(flagged[i])) continue;
-        const std::string* info = document.info_value(row.key);
-        if (!info) continue;
-        if (!dates_agree(*info, values) && out.emit(row.rule_id, not_equivalent(row.key, *info, row.xmp_name, values)))
-            return;
-    }
+    const InfoText& row = kInfoTexts[c.selector];
+    const std::string* info = info_value(in.info, row.key);
+    if (!info) return nullopt;
+    const std::vector<std::string>& values = in.xmp ? in.xmp->*row.values : kNone;
+    if (values.size() == 1 && values.front() == *info) return nullopt;
+    return Finding{in.info_object, {not_equivalent(row.key, *info, row.xmp_name, values)}, 1};
 }
 
-void collect_info_consistency_failures(const PdfDocument& document, ValidationProfile profile,
-                                       ValidationFailures& failures, bool stop_at_first) {
-    if (!is_pdfa1(profile)) return;
-    validate_info_consistency(document, failures, stop_at_first);
+Found info_author(const In& in, const Ctx& c) {
+    const InfoText& row = kInfoTexts[c.selector];
+    const std::string* info = info_value(in.info, row.key);
+    if (!info) return nullopt;
+    const XmpMetadata* x = in.xmp;
+    if (x && x->creator_container_count == 1 && x->creators.size() == 1 && x->creators.front() == *info) return nullopt;
+    return Finding{in.info_object,
+                   {"Info Author " + debug_quoted(*info) + " does not equal the sole dc:creator entry " +
+                    (x ? "Some(" + debug_list(x->creators) + ")" : std::string("None"))},
+                   1};
 }
 
-void collect_pdfua_identification_failures(const PdfDocument& document, ValidationFailures& failures,
-                                           bool stop_at_first) {
-    Emitter out(failures, stop_at_first, document.xmp_object);
-    if (out.done()) return;
-    const XmpMetadata* x = document.xmp ? &*document.xmp : nullptr;
-    if ((!x || !x->pdfua_identification_present) &&
-        out.emit("PDFUA1-ID-SCHEMA-001", "XMP does not contain the PDF/UA Identification schema"))
-        return;
-    if (!x) {
-        out.emit("PDFUA1-ID-PART-001", "XMP has no pdfuaid:part declaration");
-        return;
-    }
-    const bool part_ok = x->pdfua_parts.size() == 1 && xmp_integer_value(x->pdfua_parts.front()) == 1;
-    if (!part_ok && out.emit("PDFUA1-ID-PART-001", "XMP declares PDF/UA part values " + debug_list(x->pdfua_parts) +
-                                                        ", expected exactly one value 1"))
-        return;
-    for (const auto& row : kPdfuaPrefixRows)
-        if (holds(x->pdfua_identification_prefix_failed_tests, row.test) && out.emit(row.rule_id, std::string(row.message)))
-            return;
+// Dates are compared as instants; a date whose XMP value is already flagged as malformed is not
+// compared again.
+Found info_date(const In& in, const Ctx& c) {
+    const InfoText& row = kInfoTexts[c.selector];
+    if (!in.xmp) return nullopt;
+    const std::vector<std::string>& values = in.xmp->*row.values;
+    const std::string flagged = "{" + std::string(xmp_ns::kXmp) + "}" +
+                                std::string(row.key == "CreationDate" ? "CreateDate" : "ModifyDate") + " (date)";
+    if (values.empty() || in.xmp->invalid_predefined_xmp_value_types.count(flagged)) return nullopt;
+    const std::string* info = info_value(in.info, row.key);
+    if (!info || dates_agree(*info, values)) return nullopt;
+    return Finding{in.info_object, {not_equivalent(row.key, *info, row.xmp_name, values)}, 1};
 }
 
+constexpr R kXmp[] = {
+    check_row<In>("PDFA1B-XMP-PACKET-BYTES-001", P::kAllPdfA, kMetadata,
+                  packet<[](const XmpMetadata& x, ValidationProfile) { return x.packet_header_has_bytes; }>,
+                  "the XMP packet header contains the forbidden bytes attribute"),
+    check_row<In>("PDFA1B-XMP-PACKET-ENCODING-001", P::kAllPdfA, kMetadata,
+                  packet<[](const XmpMetadata& x, ValidationProfile) { return x.packet_header_has_encoding; }>,
+                  "the XMP packet header contains the forbidden encoding attribute"),
+    check_row<In>("PDFA1B-XMP-ENCODING-001", P::kPdfA23, kMetadata,
+                  packet<[](const XmpMetadata& x, ValidationProfile) { return !x.actual_encoding_is_utf8; }>,
+                  "the XMP package must be encoded as UTF-8"),
+    check_row<In>("PDFA1B-XMP-PREDEFINED-PROPERTY-001", P::kAllPdfA, kMetadata,
+                  names<&XmpMetadata::invalid_predefined_xmp_properties>,
+                  "XMP uses undefined predefined-schema properties: {}"),
+    check_row<In>("PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001", P::kAllPdfA, kMetadata,
+                  names<&XmpMetadata::invalid_predefined_xmp_value_types>,
+                  "XMP predefined-schema properties use incompatible value shapes: {}"),
+    check_row<In>("PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001", P::kAllPdfA, kMetadata,
+                  names<&XmpMetadata::undefined_extension_xmp_properties>,
+                  "XMP extension properties are absent from the current extension schemas: {}"),
+    check_row<In>("PDFA1B-XMP-PROPERTY-DEFINITION-001", P::kPdfA23, kMetadata,
+                  packet<[](const XmpMetadata& x, ValidationProfile) {
+                      return !x.invalid_predefined_xmp_properties.empty() ||
+                             !x.undefined_extension_xmp_properties.empty();
+                  }>,
+                  "XMP contains a property not defined by a predefined or declared extension schema"),
+    check_row<In>("PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001", P::kAllPdfA, kMetadata,
+                  names<&XmpMetadata::invalid_extension_xmp_value_types>,
+                  "XMP extension properties use incompatible declared value shapes: {}"),
+#define VANTLE_EXTENSION_ROW(id, test, message) \
+    check_row<In>(id, P::kAllPdfA, kMetadata, extension_test, message, static_cast<std::uint32_t>(ExtensionSchemaTest::test))
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELDS-001", UndefinedField,
+                         "an XMP extension-schema object contains a field not defined by PDF/A-1"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-CONTAINER-001", Container,
+                         "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", SchemaName,
+                         "an extension schema definition has an invalid pdfaSchema:schema field"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001", SchemaNamespace,
+                         "an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", SchemaPrefix,
+                         "an extension schema definition has an invalid pdfaSchema:prefix field"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", SchemaProperties,
+                         "an extension schema definition has an invalid property sequence"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", SchemaValueTypes,
+                         "an extension schema definition has an invalid value-type sequence"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", PropertyName,
+                         "an extension-schema property has an invalid pdfaProperty:name field"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", PropertyValueType,
+                         "an extension-schema property has an invalid or undefined value type"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", PropertyCategory,
+                         "an extension-schema property has an invalid category"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", PropertyDescription,
+                         "an extension-schema property has an invalid description"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", ValueTypeName,
+                         "an extension-schema value type has an invalid pdfaType:type field"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", ValueTypeNamespace,
+                         "an extension-schema value type has an invalid namespace URI"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", ValueTypePrefix,
+                         "an extension-schema value type has an invalid prefix field"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", ValueTypeDescription,
+                         "an extension-schema value type has an invalid description"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", ValueTypeFields,
+                         "an extension-schema value type has an invalid field sequence"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELD-NAME-001", FieldName,
+                         "an extension-schema field has an invalid name"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", FieldValueType,
+                         "an extension-schema field has an invalid or undefined value type"),
+    VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", FieldDescription,
+                         "an extension-schema field has an invalid description"),
+#undef VANTLE_EXTENSION_ROW
+};
+
+constexpr auto kPdfaPrefix = prefix_test<&XmpMetadata::identification_prefix_failed_tests>;
+constexpr auto kPdfuaPrefix = prefix_test<&XmpMetadata::pdfua_identification_prefix_failed_tests>;
+constexpr std::uint32_t selector(IdentificationProperty p) { return static_cast<std::uint32_t>(p); }
+using IP = IdentificationProperty;
+
+constexpr R kIdentification[] = {
+    check_row<In>("PDFA1B-ID-PART-PREFIX-001", P::kAllPdfA, kMetadata, kPdfaPrefix,
+                  "the PDF/A identification part property uses a lexical prefix other than pdfaid", selector(IP::Part)),
+    check_row<In>("PDFA1B-ID-CONFORMANCE-PREFIX-001", P::kAllPdfA, kMetadata, kPdfaPrefix,
+                  "the PDF/A identification conformance property uses a lexical prefix other than pdfaid",
+                  selector(IP::Conformance)),
+    check_row<In>("PDFA1B-ID-AMD-PREFIX-001", P::kAllPdfA, kMetadata, kPdfaPrefix,
+                  "the PDF/A identification amd property uses a lexical prefix other than pdfaid", selector(IP::Amd)),
+    check_row<In>("PDFA1B-ID-CORR-PREFIX-001", P::kPdfA23, kMetadata, kPdfaPrefix,
+                  "the PDF/A identification corr property uses a lexical prefix other than pdfaid", selector(IP::Corr)),
+    check_row<In>("PDFA1B-ID-SCHEMA-001", P::kAllPdfA, kMetadata,
+                  [](const In& in, const Ctx&) -> Found {
+                      if (in.xmp && in.xmp->pdfa_identification_present) return nullopt;
+                      return Finding{in.xmp_object, {}, 1};
+                  },
+                  "XMP does not contain the PDF/A Identification schema"),
+};
+
+constexpr R kInfoConsistency[] = {
+    check_row<In>("PDFA1B-INFO-TITLE-001", P::kPdfA1, kMetadata, info_text, "{}", 0),
+    check_row<In>("PDFA1B-INFO-AUTHOR-001", P::kPdfA1, kMetadata, info_author, "{}", 1),
+    check_row<In>("PDFA1B-INFO-SUBJECT-001", P::kPdfA1, kMetadata, info_text, "{}", 2),
+    check_row<In>("PDFA1B-INFO-KEYWORDS-001", P::kPdfA1, kMetadata, info_text, "{}", 3),
+    check_row<In>("PDFA1B-INFO-CREATOR-001", P::kPdfA1, kMetadata, info_text, "{}", 4),
+    check_row<In>("PDFA1B-INFO-PRODUCER-001", P::kPdfA1, kMetadata, info_text, "{}", 5),
+    check_row<In>("PDFA1B-INFO-CREATIONDATE-001", P::kPdfA1, kMetadata, info_date, "{}", 6),
+    check_row<In>("PDFA1B-INFO-MODDATE-001", P::kPdfA1, kMetadata, info_date, "{}", 7),
+};
+
+constexpr R kPdfUaIdentification[] = {
+    check_row<In>("PDFUA1-ID-SCHEMA-001", P::kPdfUa1, kMetadata,
+                  [](const In& in, const Ctx&) -> Found {
+                      if (in.xmp && in.xmp->pdfua_identification_present) return nullopt;
+                      return Finding{in.xmp_object, {}, 1};
+                  },
+                  "XMP does not contain the PDF/UA Identification schema"),
+    check_row<In>("PDFUA1-ID-PART-001", P::kPdfUa1, kMetadata,
+                  [](const In& in, const Ctx&) -> Found {
+                      if (!in.xmp) return Finding{in.xmp_object, {"XMP has no pdfuaid:part declaration"}, 1};
+                      const auto& parts = in.xmp->pdfua_parts;
+                      if (parts.size() == 1 && xmp_integer_value(parts.front()) == 1) return nullopt;
+                      return Finding{in.xmp_object,
+                                     {"XMP declares PDF/UA part values " + debug_list(parts) +
+                                      ", expected exactly one value 1"},
+                                     1};
+                  },
+                  "{}"),
+    check_row<In>("PDFUA1-ID-PART-PREFIX-001", P::kPdfUa1, kMetadata, kPdfuaPrefix,
+                  "the PDF/UA identification part property uses a lexical prefix other than pdfuaid", selector(IP::Part)),
+    check_row<In>("PDFUA1-ID-AMD-PREFIX-001", P::kPdfUa1, kMetadata, kPdfuaPrefix,
+                  "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid", selector(IP::Amd)),
+    check_row<In>("PDFUA1-ID-CORR-PREFIX-001", P::kPdfUa1, kMetadata, kPdfuaPrefix,
+                  "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid", selector(IP::Corr)),
+};
+
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaIdentification) + 1> kGroups{{kXmp, kIdentification, kInfoConsistency, kPdfUaIdentification}};
+
+}  // namespace
+
+void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
+void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
+
+}  // namespace metadata
 }  // namespace vantle

@@ -1,5 +1,5 @@
 // The metadata rule rows: XMP packet and properties, identification schemas and prefixes, and the
-// PDF/A-1 Info/XMP consistency. Rule ids are emitted in their local form ("PDFA1B-…", "PDFUA1-…").
+// PDF/A-1 Info/XMP consistency.
 #pragma once
 
 #include <optional>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vantle/core/failures.hpp"
-#include "vantle/core/pdf_document.hpp"
-#include "vantle/core/profile.hpp"
+#include "vantle/core/rows.hpp"
+#include "vantle/metadata/info_dictionary.hpp"
+#include "vantle/metadata/xmp_metadata.hpp"
 
 namespace vantle {
 
@@ -18,26 +18,24 @@ namespace vantle {
 std::string debug_quoted(std::string_view text);
 std::string debug_list(const std::vector<std::string>& values);
 
-// In every collector below, `stop_at_first` (compliance-only runs) ends the collection as soon as
-// the collector holds a failure.
+namespace metadata {
 
-// Packet header, encoding, predefined and extension property rows (PDF/A, XMP present).
-void collect_xmp_failures(const PdfDocument& document, ValidationProfile profile, ValidationFailures& failures,
-                          bool stop_at_first = false);
+struct RowInput {
+    const XmpMetadata* xmp;  // absent without a parsed packet
+    std::optional<PdfObjectId> xmp_object;
+    const DocumentMetadata& info;
+    std::optional<PdfObjectId> info_object;
+};
 
-// Identification prefix rows, then "PDFA1B-ID-SCHEMA-001" (PDF/A). The part and conformance value
-// rows that follow them in the collection order are not emitted here.
-void collect_identification_failures(const PdfDocument& document, ValidationProfile profile,
-                                     ValidationFailures& failures, bool stop_at_first = false);
+enum class Group : std::uint8_t {
+    Xmp,                   // packet header, encoding, predefined and extension properties
+    Identification,        // PDF/A identification prefixes, then the schema's presence
+    InfoConsistency,       // PDF/A-1 Info entries against their XMP equivalents
+    PdfUaIdentification,   // PDF/UA schema, pdfuaid:part, prefixes
+};
 
-// Info/XMP consistency rows; emits nothing for profiles other than PDF/A-1b and PDF/A-1a.
-void collect_info_consistency_failures(const PdfDocument& document, ValidationProfile profile,
-                                       ValidationFailures& failures, bool stop_at_first = false);
-// The same comparisons, with no profile test (the PDF/A-1 caller decides).
-void validate_info_consistency(const PdfDocument& document, ValidationFailures& failures, bool stop_at_first = false);
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
 
-// The first rows of the PDF/UA block: identification schema, pdfuaid:part, prefixes.
-void collect_pdfua_identification_failures(const PdfDocument& document, ValidationFailures& failures,
-                                           bool stop_at_first = false);
-
+}  // namespace metadata
 }  // namespace vantle

@@ -24,6 +24,7 @@ struct StructureLine {
 #include "vantle/metadata/xmp_schema_tables.inc"
 
 using NameTypeMap = std::map<std::string, std::string, std::less<>>;
+using T = ExtensionSchemaTest;
 
 // Splits "Name=type;Name=type" into a map (first entry of a name wins).
 NameTypeMap parse_entries(std::string_view entries) {
@@ -181,56 +182,56 @@ std::vector<XmpProperty> schema_containers(const std::vector<XmpProperty>& top_l
 }
 
 void inspect_schema_definition(const XmpProperty& item, const std::set<std::string>& declared,
-                               std::set<std::uint8_t>& failed) {
+                               std::set<ExtensionSchemaTest>& failed) {
     using namespace xmp_ns;
     const auto fields = fields_or_empty(item);
     if (has_undefined_fields(fields, kPdfaSchema, {"schema", "namespaceURI", "prefix", "property", "valueType"}))
-        failed.insert(1);
-    if (!required_simple_field_has_prefix(fields, kPdfaSchema, "schema", "pdfaSchema")) failed.insert(3);
-    if (!required_simple_field_has_prefix(fields, kPdfaSchema, "namespaceURI", "pdfaSchema")) failed.insert(4);
-    if (!required_simple_field_has_prefix(fields, kPdfaSchema, "prefix", "pdfaSchema")) failed.insert(5);
+        failed.insert(T::UndefinedField);
+    if (!required_simple_field_has_prefix(fields, kPdfaSchema, "schema", "pdfaSchema")) failed.insert(T::SchemaName);
+    if (!required_simple_field_has_prefix(fields, kPdfaSchema, "namespaceURI", "pdfaSchema")) failed.insert(T::SchemaNamespace);
+    if (!required_simple_field_has_prefix(fields, kPdfaSchema, "prefix", "pdfaSchema")) failed.insert(T::SchemaPrefix);
 
     if (const auto properties = field_of(fields, kPdfaSchema, "property")) {
-        if (!is_struct_sequence(*properties, "pdfaSchema", true)) failed.insert(6);
+        if (!is_struct_sequence(*properties, "pdfaSchema", true)) failed.insert(T::SchemaProperties);
         for (const auto& entry : properties->array_items()) {
             const auto pf = fields_or_empty(entry);
             if (has_undefined_fields(pf, kPdfaProperty, {"name", "valueType", "category", "description"}))
-                failed.insert(1);
-            if (!required_simple_field_has_prefix(pf, kPdfaProperty, "name", "pdfaProperty")) failed.insert(8);
+                failed.insert(T::UndefinedField);
+            if (!required_simple_field_has_prefix(pf, kPdfaProperty, "name", "pdfaProperty")) failed.insert(T::PropertyName);
             const auto type = field_value(pf, kPdfaProperty, "valueType");
             if (!required_simple_field_has_prefix(pf, kPdfaProperty, "valueType", "pdfaProperty") || !type ||
                 !xmp_type_is_known(*type, declared))
-                failed.insert(9);
+                failed.insert(T::PropertyValueType);
             const auto category = field_value(pf, kPdfaProperty, "category");
             if (!required_simple_field_has_prefix(pf, kPdfaProperty, "category", "pdfaProperty") || !category ||
                 (*category != "internal" && *category != "external"))
-                failed.insert(10);
-            if (!required_simple_field_has_prefix(pf, kPdfaProperty, "description", "pdfaProperty")) failed.insert(11);
+                failed.insert(T::PropertyCategory);
+            if (!required_simple_field_has_prefix(pf, kPdfaProperty, "description", "pdfaProperty")) failed.insert(T::PropertyDescription);
         }
     }
 
     if (const auto types = field_of(fields, kPdfaSchema, "valueType")) {
-        if (!is_struct_sequence(*types, "pdfaSchema", false)) failed.insert(7);
+        if (!is_struct_sequence(*types, "pdfaSchema", false)) failed.insert(T::SchemaValueTypes);
         for (const auto& entry : types->array_items()) {
             const auto tf = fields_or_empty(entry);
             if (has_undefined_fields(tf, kPdfaType, {"type", "namespaceURI", "prefix", "description", "field"}))
-                failed.insert(1);
-            if (!required_simple_field_has_prefix(tf, kPdfaType, "type", "pdfaType")) failed.insert(12);
-            if (!required_simple_field_has_prefix(tf, kPdfaType, "namespaceURI", "pdfaType")) failed.insert(13);
-            if (!required_simple_field_has_prefix(tf, kPdfaType, "prefix", "pdfaType")) failed.insert(14);
-            if (!required_simple_field_has_prefix(tf, kPdfaType, "description", "pdfaType")) failed.insert(15);
+                failed.insert(T::UndefinedField);
+            if (!required_simple_field_has_prefix(tf, kPdfaType, "type", "pdfaType")) failed.insert(T::ValueTypeName);
+            if (!required_simple_field_has_prefix(tf, kPdfaType, "namespaceURI", "pdfaType")) failed.insert(T::ValueTypeNamespace);
+            if (!required_simple_field_has_prefix(tf, kPdfaType, "prefix", "pdfaType")) failed.insert(T::ValueTypePrefix);
+            if (!required_simple_field_has_prefix(tf, kPdfaType, "description", "pdfaType")) failed.insert(T::ValueTypeDescription);
             const auto field_list = field_of(tf, kPdfaType, "field");
             if (!field_list) continue;
-            if (!is_struct_sequence(*field_list, "pdfaType", false)) failed.insert(16);
+            if (!is_struct_sequence(*field_list, "pdfaType", false)) failed.insert(T::ValueTypeFields);
             for (const auto& field : field_list->array_items()) {
                 const auto ff = fields_or_empty(field);
-                if (has_undefined_fields(ff, kPdfaField, {"name", "valueType", "description"})) failed.insert(1);
-                if (!required_simple_field_has_prefix(ff, kPdfaField, "name", "pdfaField")) failed.insert(17);
+                if (has_undefined_fields(ff, kPdfaField, {"name", "valueType", "description"})) failed.insert(T::UndefinedField);
+                if (!required_simple_field_has_prefix(ff, kPdfaField, "name", "pdfaField")) failed.insert(T::FieldName);
                 const auto type = field_value(ff, kPdfaField, "valueType");
                 if (!required_simple_field_has_prefix(ff, kPdfaField, "valueType", "pdfaField") || !type ||
                     !xmp_type_is_known(*type, declared))
-                    failed.insert(18);
-                if (!required_simple_field_has_prefix(ff, kPdfaField, "description", "pdfaField")) failed.insert(19);
+                    failed.insert(T::FieldValueType);
+                if (!required_simple_field_has_prefix(ff, kPdfaField, "description", "pdfaField")) failed.insert(T::FieldDescription);
             }
         }
     }
@@ -466,11 +467,11 @@ std::set<std::string> declared_extension_type_keys(const std::vector<XmpProperty
     return keys;
 }
 
-std::set<std::uint8_t> inspect_extension_schemas(const std::vector<XmpProperty>& top_level) {
-    std::set<std::uint8_t> failed;
+std::set<ExtensionSchemaTest> inspect_extension_schemas(const std::vector<XmpProperty>& top_level) {
+    std::set<ExtensionSchemaTest> failed;
     const auto declared = declared_extension_type_keys(top_level);
     for (const auto& container : schema_containers(top_level)) {
-        if (container.array_kind() != ArrayKind::Bag || container.prefix() != "pdfaExtension") failed.insert(2);
+        if (container.array_kind() != ArrayKind::Bag || container.prefix() != "pdfaExtension") failed.insert(T::Container);
         for (const auto& schema : container.array_items()) inspect_schema_definition(schema, declared, failed);
     }
     return failed;

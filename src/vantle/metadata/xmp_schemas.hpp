@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "vantle/metadata/xmp_metadata.hpp"
 #include "vantle/metadata/xmp_rdf.hpp"
 
 namespace vantle {
@@ -57,7 +58,7 @@ bool xmp_type_is_known(std::string_view type, const std::set<std::string>& decla
 std::set<std::string> declared_extension_type_keys(const std::vector<XmpProperty>& top_level);
 
 // Failed test numbers (1..19) of the extension schema container and its declarations.
-std::set<std::uint8_t> inspect_extension_schemas(const std::vector<XmpProperty>& top_level);
+std::set<ExtensionSchemaTest> inspect_extension_schemas(const std::vector<XmpProperty>& top_level);
 ExtensionSchemaDefinitions extension_schema_property_definitions(const std::vector<XmpProperty>& top_level);
 std::set<std::string> inspect_undefined_extension_xmp_properties(const std::vector<XmpProperty>& properties,
                                                                  const ExtensionSchemaDefinitions& definitions,

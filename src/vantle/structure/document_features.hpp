@@ -10,8 +10,14 @@
 #include "vantle/core/errors.hpp"
 #include "vantle/core/limits.hpp"
 #include "vantle/core/profile.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/core/failure.hpp"
+#include "vantle/core/utf8.hpp"
 #include "vantle/pdf/resolve.hpp"
+#include "vantle/catalog/summary.hpp"
+#include "vantle/files/summary.hpp"
+#include "vantle/language/summary.hpp"
+#include "vantle/nesting/summary.hpp"
+#include "vantle/tables/summary.hpp"
 
 namespace vantle {
 
@@ -61,8 +67,14 @@ struct DocumentFeatureSummary {
     RuleFailures file_specs_with_embedded_files;
     bool catalog_has_acro_form = false;
     bool catalog_has_action_candidates = false;
-    bool catalog_contains_lang = false;
+    bool catalog_contains_lang = false;  // /Lang present and not null
     StructureTreeSummary structure_tree;
+    // The families whose findings come from the same walk over the catalog and structure tree.
+    language::LanguageSummary language;
+    nesting::NestingSummary nesting;
+    tables::TableSummary tables;
+    files::FileSummary files;
+    catalog::CatalogRestrictionSummary catalog_restrictions;
 };
 
 // Walks the structure tree from its root dictionary: depth, element count and ancestor cycles are

@@ -13,10 +13,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <span>
+
+#include "vantle/actions/rows.hpp"
+#include "vantle/annotations/rows.hpp"
+#include "vantle/catalog/rows.hpp"
+#include "vantle/color/rows.hpp"
+#include "vantle/content/rows.hpp"
+#include "vantle/document/rows.hpp"
+#include "vantle/files/rows.hpp"
+#include "vantle/fonts/rows.hpp"
+#include "vantle/forms/rows.hpp"
+#include "vantle/graphics/rows.hpp"
+#include "vantle/language/rows.hpp"
 #include "vantle/metadata/xmp_dates.hpp"
 #include "vantle/metadata/xmp_rules.hpp"
-#include "vantle/content/rows.hpp"
-#include "vantle/validation/document_rules.hpp"
+#include "vantle/names/rows.hpp"
+#include "vantle/nesting/rows.hpp"
+#include "vantle/stream_safety/rows.hpp"
+#include "vantle/structure/rows.hpp"
+#include "vantle/tables/rows.hpp"
+#include "vantle/xobjects/rows.hpp"
 #include "vantle/vantle.hpp"
 
 namespace vantle {
@@ -130,122 +147,131 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
 }
 
 // ---------------------------------------------------------------------------------------------
-// Collection: one table per profile family, walked in order
+// Collection: one table of rule groups per profile family, walked in order. A group is one line:
+// where it stands, the stage whose inspection it reads, and the family rows it collects. Which
+// profiles a rule applies to is said by the rule's own row.
 
 namespace {
 
+// The row inputs of every family, built once per collection from the summaries.
 struct CollectContext {
     const ValidationPreparation& preparation;
     const InspectionSummary& inspections;
-    ValidationProfile profile;
-    ValidationFailures& out;
-    const PdfDocument& doc() const { return preparation.normalized; }
-    const syntax::HeaderSummary& header() const { return inspections.header; }
-    const DocumentFeatureSummary& features() const { return inspections.document_features; }
-};
+    RowSink& sink;
 
-using ProfileTest = bool (*)(ValidationProfile);
-bool all_profiles(ValidationProfile) { return true; }
-bool only_pdfa1(ValidationProfile p) { return is_pdfa1(p); }
-bool only_level_a(ValidationProfile p) { return is_level_a(p); }
+    const PdfDocument& doc() const { return preparation.normalized; }
+    const DocumentFeatureSummary& features() const { return inspections.document_features; }
+
+    document::RowInput document_input() const {
+        return {doc(), inspections.header, inspections.object_limits, features(), inspections.content};
+    }
+    metadata::RowInput metadata_input() const {
+        return {doc().xmp ? &*doc().xmp : nullptr, doc().xmp_object, doc().info, doc().info_object};
+    }
+    content::RowInput content_input() const { return {inspections.content, features().catalog_contains_lang}; }
+};
 
 struct RuleGroup {
     const char* name;
     InspectionStage stage;
     bool preflight;  // reads only the preparation, so it can run before any inspection
-    ProfileTest applies;
     void (*run)(CollectContext&);
 };
 
 using S = InspectionStage;
+namespace doc = document;
+namespace md = metadata;
+
+#define VANTLE_ROWS(ns, group, input) [](CollectContext& c) { ns::collect(ns::Group::group, input, c.sink); }
 
 const RuleGroup kPdfaGroups[] = {
-    {"encryption", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { validate_encryption(c.doc(), c.out); }},
-    {"header", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { validate_header(c.profile, c.header(), c.out); }},
-    {"trailer id", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { validate_trailer_id(c.profile, c.doc(), c.header(), c.out); }},
-    {"catalog", S::DocumentFeatures, true, all_profiles, [](CollectContext& c) { validate_catalog(c.doc(), c.out); }},
-    {"metadata stream", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { validate_metadata_stream(c.doc(), c.out); }},
-    {"xmp properties", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { collect_xmp_failures(c.doc(), c.profile, c.out); }},
-    {"identification", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) {
-         collect_identification_failures(c.doc(), c.profile, c.out);
-         validate_declared_identification(c.profile, c.doc(), c.out);
-     }},
-    {"info consistency", S::DocumentFeatures, true, only_pdfa1,
-     [](CollectContext& c) { collect_info_consistency_failures(c.doc(), c.profile, c.out); }},
-    {"tagged document", S::DocumentFeatures, false, only_level_a,
-     [](CollectContext& c) { validate_mark_info(c.features(), c.out, "PDFA1A-TAGGED-DOCUMENT-001"); }},
-    {"output intents", S::IccBased, false, all_profiles, [](CollectContext&) {}},
-    {"icc based", S::IccBased, false, all_profiles, [](CollectContext&) {}},
-    {"device colour", S::IccBased, false, all_profiles, [](CollectContext&) {}},
-    {"xobjects", S::XObjects, false, all_profiles, [](CollectContext&) {}},
-    {"graphics", S::Graphics, false, all_profiles,
-     [](CollectContext& c) {
-         content::validate_graphics_state_nesting(c.profile, c.inspections.content.excessive_graphics_state_nesting,
-                                                  c.out);
-     }},
-    {"annotations", S::Annotations, false, all_profiles, [](CollectContext&) {}},
-    {"actions", S::Actions, false, all_profiles, [](CollectContext&) {}},
-    {"forms", S::Forms, false, all_profiles, [](CollectContext&) {}},
-    {"document features", S::DocumentFeaturesComplete, false, all_profiles,
-     [](CollectContext& c) {
-         validate_pdfa1_embedded_files(c.profile, c.features().file_specs_with_embedded_files, {}, c.out);
-     }},
-    {"unicode names", S::UnicodeNames, false, is_pdfa23, [](CollectContext&) {}},
-    {"object limits and stream safety", S::StreamSafety, false, all_profiles,
-     [](CollectContext& c) {
-         validate_object_limits(c.profile, c.inspections, c.out);
-         content::validate_content_rows(c.profile, c.inspections.content, c.out);
-     }},
-    {"font dictionaries", S::Complete, false, all_profiles, [](CollectContext&) {}},
-    {"font embedding", S::Complete, false, all_profiles, [](CollectContext&) {}},
+    {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, Encryption, c.document_input())},
+    {"header", S::DocumentFeatures, true, VANTLE_ROWS(doc, Header, c.document_input())},
+    {"trailer id", S::DocumentFeatures, true, VANTLE_ROWS(doc, TrailerId, c.document_input())},
+    {"catalog", S::DocumentFeatures, true, VANTLE_ROWS(doc, Catalog, c.document_input())},
+    {"metadata stream", S::DocumentFeatures, true, VANTLE_ROWS(doc, MetadataStream, c.document_input())},
+    {"xmp properties", S::DocumentFeatures, true, VANTLE_ROWS(md, Xmp, c.metadata_input())},
+    {"identification prefixes", S::DocumentFeatures, true, VANTLE_ROWS(md, Identification, c.metadata_input())},
+    {"declared identification", S::DocumentFeatures, true,
+     VANTLE_ROWS(doc, DeclaredIdentification, c.document_input())},
+    {"info consistency", S::DocumentFeatures, true, VANTLE_ROWS(md, InfoConsistency, c.metadata_input())},
+    {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, TaggedDocument, c.document_input())},
+    {"structure", S::DocumentFeatures, false, VANTLE_ROWS(structure, TaggedPdfA, {c.features()})},
+    {"language", S::DocumentFeatures, false, VANTLE_ROWS(language, PdfA, {c.features().language})},
+    {"output intents", S::IccBased, false, VANTLE_ROWS(color, OutputIntents, {c.inspections.icc_based})},
+    {"icc based", S::IccBased, false, VANTLE_ROWS(color, IccBased, {c.inspections.icc_based})},
+    {"device colour", S::IccBased, false, VANTLE_ROWS(color, DeviceColour, {c.inspections.icc_based})},
+    {"xobjects", S::XObjects, false, VANTLE_ROWS(xobjects, XObjects, {c.inspections.xobjects})},
+    {"graphics", S::Graphics, false, VANTLE_ROWS(graphics, Graphics, {c.inspections.graphics})},
+    {"graphics-state nesting", S::Graphics, false, VANTLE_ROWS(content, GraphicsStateNesting, c.content_input())},
+    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, Annotations, {c.inspections.annotations})},
+    {"actions", S::Actions, false, VANTLE_ROWS(actions, Actions, {c.inspections.actions})},
+    {"forms", S::Forms, false, VANTLE_ROWS(forms, Forms, {c.inspections.forms})},
+    {"embedded files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(doc, EmbeddedFiles, c.document_input())},
+    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, {c.features().files})},
+    {"catalog restrictions", S::DocumentFeaturesComplete, false,
+     VANTLE_ROWS(catalog, PdfA, {c.features().catalog_restrictions})},
+    {"unicode names", S::UnicodeNames, false, VANTLE_ROWS(names, UnicodeNames, {c.inspections.unicode_names})},
+    {"object limits", S::StreamSafety, false, VANTLE_ROWS(doc, ObjectLimits, c.document_input())},
+    {"content operators", S::StreamSafety, false, VANTLE_ROWS(content, Operators, c.content_input())},
+    {"stream safety", S::StreamSafety, false,
+     VANTLE_ROWS(stream_safety, StreamSafety, {c.inspections.stream_safety})},
+    {"font dictionaries", S::Complete, false, VANTLE_ROWS(fonts, Dictionaries, {c.inspections.font_embedding})},
+    {"unicode mapping", S::Complete, false, VANTLE_ROWS(fonts, UnicodeMapping, {c.inspections.font_embedding})},
+    {"unicode values", S::Complete, false, VANTLE_ROWS(fonts, UnicodeValue, {c.inspections.font_embedding})},
+    {"private-use actual text", S::Complete, false,
+     VANTLE_ROWS(fonts, UnicodePuaActualText, {c.inspections.font_embedding})},
+    {"notdef glyph", S::Complete, false, VANTLE_ROWS(fonts, NotdefGlyph, {c.inspections.font_embedding})},
+    {"font embedding", S::Complete, false, VANTLE_ROWS(fonts, Embedding, {c.inspections.font_embedding})},
 };
 
 const RuleGroup kPdfuaGroups[] = {
-    {"identification", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { collect_pdfua_identification_failures(c.doc(), c.out); }},
-    {"header", S::DocumentFeatures, true, all_profiles, [](CollectContext& c) { validate_pdfua_header(c.header(), c.out); }},
-    {"encryption", S::DocumentFeatures, true, all_profiles,
-     [](CollectContext& c) { validate_pdfua_encryption(c.doc(), c.out); }},
-    {"metadata", S::DocumentFeatures, true, all_profiles, [](CollectContext& c) { validate_pdfua_metadata(c.doc(), c.out); }},
-    {"viewer preferences", S::DocumentFeatures, false, all_profiles,
-     [](CollectContext& c) { validate_pdfua_viewer_preferences(c.features(), c.out); }},
-    {"marked", S::DocumentFeatures, false, all_profiles,
-     [](CollectContext& c) { validate_mark_info(c.features(), c.out, "PDFUA1-TAGGED-DOCUMENT-001"); }},
-    {"suspects", S::DocumentFeatures, false, all_profiles, [](CollectContext& c) { validate_suspects(c.features(), c.out); }},
-    {"structure tree root", S::DocumentFeatures, false, all_profiles,
-     [](CollectContext& c) { validate_struct_tree_root_presence(c.features(), c.out); }},
-    {"structure elements", S::DocumentFeaturesComplete, false, all_profiles, [](CollectContext&) {}},
-    {"content tagging", S::Content, false, all_profiles,
-     [](CollectContext& c) { content::validate_pdfua_content_tagging(c.inspections.content, c.out); }},
-    {"content language", S::Content, false, all_profiles,
-     [](CollectContext& c) {
-         const bool catalog_lang = c.preparation.catalog && c.preparation.catalog->dictionary &&
-                                   pdf::contains_key(*c.preparation.catalog->dictionary, "Lang");
-         content::validate_pdfua_content_language(c.inspections.content, catalog_lang, c.out);
-     }},
-    {"annotations", S::Annotations, false, all_profiles, [](CollectContext&) {}},
-    {"forms", S::Forms, false, all_profiles, [](CollectContext&) {}},
-    {"actions", S::Actions, false, all_profiles, [](CollectContext&) {}},
-    {"fonts", S::Complete, false, all_profiles, [](CollectContext&) {}},
+    {"identification", S::DocumentFeatures, true, VANTLE_ROWS(md, PdfUaIdentification, c.metadata_input())},
+    {"header", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaHeader, c.document_input())},
+    {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaEncryption, c.document_input())},
+    {"metadata", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaMetadata, c.document_input())},
+    {"metadata language", S::DocumentFeatures, false,
+     VANTLE_ROWS(language, PdfUaMetadata, {c.features().language})},
+    {"viewer preferences", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaViewerPreferences, c.document_input())},
+    {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaTagging, c.document_input())},
+    {"structure elements", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaElements, {c.features()})},
+    {"nesting", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, PdfUa, {c.features().nesting})},
+    {"tables", S::DocumentFeaturesComplete, false, VANTLE_ROWS(tables, PdfUa, {c.features().tables})},
+    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfUa, {c.features().files})},
+    {"headings", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
+    {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
+    {"language", S::DocumentFeaturesComplete, false, VANTLE_ROWS(language, PdfUa, {c.features().language})},
+    {"content language", S::Content, false, VANTLE_ROWS(content, PdfUaLanguage, c.content_input())},
+    {"dynamic xfa", S::Forms, false, VANTLE_ROWS(forms, PdfUaDynamicXfa, {c.inspections.forms})},
+    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, PdfUa, {c.inspections.annotations})},
+    {"form fields", S::Forms, false, VANTLE_ROWS(forms, PdfUaFields, {c.inspections.forms})},
+    {"form references", S::XObjects, false, VANTLE_ROWS(xobjects, PdfUaFormReference, {c.inspections.xobjects})},
+    {"media clips", S::Actions, false, VANTLE_ROWS(actions, PdfUaMediaClips, {c.inspections.actions})},
+    {"fonts", S::Complete, false, VANTLE_ROWS(fonts, PdfUa, {c.inspections.font_embedding})},
 };
 
-template <std::size_t N>
-void walk_groups(const RuleGroup (&groups)[N], CollectContext& ctx, ValidationMode mode, InspectionStage stage,
-                 bool stop_after_encryption, bool preflight_only = false) {
-    for (std::size_t i = 0; i < N; ++i) {
-        const RuleGroup& g = groups[i];
-        if (mode == ValidationMode::Lazy && g.stage > stage) continue;
-        if (preflight_only && !g.preflight) continue;
-        if (!g.applies(ctx.profile)) continue;
+#undef VANTLE_ROWS
+
+std::span<const RuleGroup> groups_for(ValidationProfile profile) {
+    if (is_pdfua(profile)) return kPdfuaGroups;
+    return kPdfaGroups;
+}
+
+// When the encrypted content is unavailable, nothing after the encryption row is collected.
+bool ends_collection(const RuleGroup& group, const ValidationPreparation& preparation, ValidationProfile profile) {
+    return is_pdfa(profile) && &group == &kPdfaGroups[0] && preparation.normalized.encrypted_content_unavailable;
+}
+
+// Walks the groups in table order; `take` says which groups run.
+template <class Take>
+void walk_groups(const ValidationPreparation& preparation, const InspectionSummary& inspections,
+                 ValidationProfile profile, bool stop_at_first, ValidationFailures& failures, Take take) {
+    RowSink sink(failures, profile, stop_at_first);
+    CollectContext ctx{preparation, inspections, sink};
+    for (const RuleGroup& g : groups_for(profile)) {
+        if (!take(g)) continue;
         g.run(ctx);
-        if (stop_after_encryption && i == 0) return;
-        if (mode == ValidationMode::Lazy && !ctx.out.is_empty()) return;
+        if (ends_collection(g, preparation, profile) || sink.done()) return;
     }
 }
 
@@ -254,12 +280,10 @@ void walk_groups(const RuleGroup (&groups)[N], CollectContext& ctx, ValidationMo
 void collect_validation_failures(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                                  ValidationProfile profile, ValidationMode mode, InspectionStage stage,
                                  ValidationFailures& failures) {
-    CollectContext ctx{preparation, inspections, profile, failures};
-    if (is_pdfua(profile)) {
-        walk_groups(kPdfuaGroups, ctx, mode, stage, false);
-    } else {
-        walk_groups(kPdfaGroups, ctx, mode, stage, preparation.normalized.encrypted_content_unavailable);
-    }
+    const bool lazy = mode == ValidationMode::Lazy;
+    const std::size_t limit = stage_position(stage);
+    walk_groups(preparation, inspections, profile, lazy, failures,
+                [&](const RuleGroup& g) { return !lazy || stage_position(g.stage) <= limit; });
 }
 
 // The document-level rows that need no inspection; a failure among them is a failure of the full
@@ -267,14 +291,29 @@ void collect_validation_failures(const ValidationPreparation& preparation, const
 bool has_preflight_failure(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                            ValidationProfile profile) {
     ValidationFailures failures;
-    CollectContext ctx{preparation, inspections, profile, failures};
-    if (is_pdfua(profile)) {
-        walk_groups(kPdfuaGroups, ctx, ValidationMode::Lazy, InspectionStage::DocumentFeatures, false, true);
-    } else {
-        walk_groups(kPdfaGroups, ctx, ValidationMode::Lazy, InspectionStage::DocumentFeatures,
-                    preparation.normalized.encrypted_content_unavailable, true);
-    }
+    walk_groups(preparation, inspections, profile, true, failures, [](const RuleGroup& g) { return g.preflight; });
     return !failures.is_empty();
+}
+
+void collected_rule_ids(std::vector<std::string_view>& out) {
+    document::rule_ids(out);
+    metadata::rule_ids(out);
+    content::rule_ids(out);
+    language::rule_ids(out);
+    structure::rule_ids(out);
+    nesting::rule_ids(out);
+    tables::rule_ids(out);
+    files::rule_ids(out);
+    catalog::rule_ids(out);
+    color::rule_ids(out);
+    graphics::rule_ids(out);
+    xobjects::rule_ids(out);
+    names::rule_ids(out);
+    stream_safety::rule_ids(out);
+    fonts::rule_ids(out);
+    annotations::rule_ids(out);
+    actions::rule_ids(out);
+    forms::rule_ids(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,8 +380,8 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
     InspectionContext context{prep, limits, *profile, InspectionPlan::for_profile(*profile), {}};
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
-    for (InspectionStage stage : kInspectionOrder) {
-        auto r = run_inspection_stage(stage, context, inspections);
+    for (const StageStep& step : kStageTable) {
+        auto r = run_stage(step, context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
     }
     ValidationFailures failures;
@@ -380,19 +419,28 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
             if (!checked.ok()) return ValidationError(std::move(checked).error());
         }
     }
-    for (InspectionStage stage : kInspectionOrder) {
-        auto r = run_inspection_stage(stage, context, inspections);
+    // Each check point collects the groups whose stage has completed and that have not run yet, so
+    // no group runs twice; the preflight groups have already run.
+    std::vector<bool> collected;
+    for (const RuleGroup& g : groups_for(p)) collected.push_back(g.preflight);
+    for (const StageStep& step : kStageTable) {
+        auto r = run_stage(step, context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
-        bool check;
-        if (is_pdfua(p)) {
-            check = stage == S::DocumentFeatures || stage == S::Content || stage == S::Annotations ||
-                    stage == S::Actions || stage == S::Forms || stage == S::Complete;
-        } else {
-            check = stage != S::DocumentFeatures;
-        }
+        const S stage = step.stage;
+        const bool check = is_pdfua(p) ? (stage == S::DocumentFeatures || stage == S::Content ||
+                                          stage == S::Annotations || stage == S::Actions || stage == S::Forms ||
+                                          stage == S::Complete)
+                                       : stage != S::DocumentFeatures;
         if (!check) continue;
+        const std::size_t done = stage_position(stage);
         ValidationFailures failures;
-        collect_validation_failures(prep, inspections, p, ValidationMode::Lazy, stage, failures);
+        std::size_t i = 0;
+        walk_groups(prep, inspections, p, true, failures, [&](const RuleGroup& g) {
+            const std::size_t index = i++;
+            if (collected[index] || stage_position(g.stage) > done) return false;
+            collected[index] = true;
+            return true;
+        });
         if (!failures.is_empty()) return ComplianceResult{false, p};
     }
     return ComplianceResult{true, p};

@@ -4,11 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vantle/core/errors.hpp"
 #include "vantle/core/failures.hpp"
 #include "vantle/core/limits.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/report/report.hpp"
 #include "vantle/validation/inspections.hpp"
 #include "vantle/validation/preparation.hpp"
 
@@ -21,6 +22,10 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
 void collect_validation_failures(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                                  ValidationProfile profile, ValidationMode mode, InspectionStage stage,
                                  ValidationFailures& failures);
+
+// Every rule id the families' row tables can emit, in local form (with repeats: a rule may have a
+// row per profile family).
+void collected_rule_ids(std::vector<std::string_view>& out);
 
 // "PDFA1B-HEADER-001" under PDF/A-3u becomes "PDFA3U-HEADER-001".
 std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile profile);

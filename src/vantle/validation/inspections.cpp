@@ -22,27 +22,55 @@ void InspectionPlan::after_content_discovery(const content::ContentDiscovery& d,
     settle(actions, f.catalog_has_action_candidates || d.has_page_or_annotation_actions);
 }
 
-PdfResult<Unit> run_inspection_stage(InspectionStage stage, InspectionContext& ctx, InspectionSummary& summary) {
+namespace {
+
+PdfResult<Unit> inspect_features(InspectionContext& ctx, InspectionSummary& summary) {
     const ValidationPreparation& prep = ctx.preparation;
-    switch (stage) {
-        case InspectionStage::DocumentFeatures: {
-            VANTLE_TRY(summary.document_features,
-                       inspect_document_features(*prep.document, prep.catalog, ctx.plan.document_features, ctx.limits));
-            break;
-        }
-        case InspectionStage::Content: {
-            static const std::vector<pdf::PageEntry> kNoPages;
-            const auto& pages = prep.pages ? *prep.pages : kNoPages;
-            VANTLE_TRY(summary.content, content::execute_content(*prep.document, pages, ctx.limits, ctx.profile,
-                                                                 summary.document_features.structure_tree.tagged_text_language,
-                                                                 ctx.content_cache));
-            ctx.plan.after_content_discovery(content::content_discovery(summary.content), summary.document_features);
-            break;
-        }
-        default:
-            break;
-    }
+    VANTLE_TRY(summary.document_features,
+               inspect_document_features(*prep.document, prep.catalog, ctx.plan.document_features, ctx.limits));
     return Unit{};
+}
+
+PdfResult<Unit> inspect_content(InspectionContext& ctx, InspectionSummary& summary) {
+    static const std::vector<pdf::PageEntry> kNoPages;
+    const ValidationPreparation& prep = ctx.preparation;
+    const auto& pages = prep.pages ? *prep.pages : kNoPages;
+    VANTLE_TRY(summary.content, content::execute_content(*prep.document, pages, ctx.limits, ctx.profile,
+                                                         summary.document_features.structure_tree.tagged_text_language,
+                                                         ctx.content_cache));
+    ctx.plan.after_content_discovery(content::content_discovery(summary.content), summary.document_features);
+    return Unit{};
+}
+
+}  // namespace
+
+using S = InspectionStage;
+
+// Families whose inspection has not landed yet have no step function; their rows read empty summaries.
+const StageStep kStageTable[12] = {
+    {S::DocumentFeatures, inspect_features},
+    {S::Content, inspect_content},
+    {S::IccBased, nullptr},
+    {S::XObjects, nullptr},
+    {S::Graphics, nullptr},
+    {S::Actions, nullptr},
+    {S::Forms, nullptr},
+    {S::Annotations, nullptr},
+    {S::DocumentFeaturesComplete, nullptr},
+    {S::StreamSafety, nullptr},
+    {S::UnicodeNames, nullptr},
+    {S::Complete, nullptr},
+};
+
+std::size_t stage_position(InspectionStage stage) {
+    for (std::size_t i = 0; i < std::size(kStageTable); ++i)
+        if (kStageTable[i].stage == stage) return i;
+    return std::size(kStageTable);
+}
+
+PdfResult<Unit> run_stage(const StageStep& step, InspectionContext& context, InspectionSummary& summary) {
+    if (!step.inspect) return Unit{};
+    return step.inspect(context, summary);
 }
 
 }  // namespace vantle

@@ -1,20 +1,32 @@
-// The inspection plan, the fixed inspection order and the summaries the rule families fill.
+// The inspection plan, the stage table (the fixed run order of the inspections) and the summaries
+// the rule families fill.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "vantle/actions/summary.hpp"
+#include "vantle/annotations/summary.hpp"
+#include "vantle/color/summary.hpp"
 #include "vantle/content/decode.hpp"
 #include "vantle/content/summary.hpp"
 #include "vantle/core/errors.hpp"
+#include "vantle/core/inspection_need.hpp"
 #include "vantle/core/profile.hpp"
+#include "vantle/fonts/summary.hpp"
+#include "vantle/forms/summary.hpp"
+#include "vantle/graphics/summary.hpp"
+#include "vantle/names/summary.hpp"
+#include "vantle/stream_safety/summary.hpp"
 #include "vantle/structure/document_features.hpp"
 #include "vantle/syntax/raw_scan.hpp"
 #include "vantle/validation/preparation.hpp"
+#include "vantle/xobjects/summary.hpp"
 
 namespace vantle {
 
-enum class InspectionNeed : std::uint8_t { Required = 0, NotApplicable = 1, Unknown = 2 };
-
+// The points at which inspections complete. The numbering is the order of definition; the order in
+// which they run is the stage table's.
 enum class InspectionStage : std::uint8_t {
     DocumentFeatures = 0,
     Content = 1,
@@ -44,34 +56,22 @@ struct InspectionPlan {
     void after_content_discovery(const content::ContentDiscovery& discovery, const DocumentFeatureSummary& features);
 };
 
-// Family summaries whose families have not landed yet hold nothing; each family replaces its own.
-struct FontEmbeddingSummary {};
-struct IccBasedSummary {};
-struct XObjectSummary {};
-struct GraphicsSummary {};
-struct AnnotationSummary {};
-struct ActionSummary {};
-struct FormSummary {};
-struct StreamSafetySummary {};
-struct UnicodeNameSummary {};
-
 struct InspectionSummary {
     content::ContentExecutionSummary content;
-    FontEmbeddingSummary font_embedding;
-    IccBasedSummary icc_based;
-    XObjectSummary xobjects;
-    GraphicsSummary graphics;
-    AnnotationSummary annotations;
-    ActionSummary actions;
-    FormSummary forms;
+    fonts::FontEmbeddingSummary font_embedding;
+    color::IccBasedSummary icc_based;
+    xobjects::XObjectSummary xobjects;
+    graphics::GraphicsSummary graphics;
+    annotations::AnnotationSummary annotations;
+    actions::ActionSummary actions;
+    forms::FormSummary forms;
     DocumentFeatureSummary document_features;
     syntax::ObjectLimitsSummary object_limits;
-    StreamSafetySummary stream_safety;
-    UnicodeNameSummary unicode_names;
+    stream_safety::StreamSafetySummary stream_safety;
+    names::UnicodeNameSummary unicode_names;
     syntax::HeaderSummary header;
 };
 
-// Runs one inspection stage, filling its slot of `summary`. Stages without an inspection do nothing.
 // The per-run state the inspections share: the decoded-content cache lives here so a stream
 // decoded by the compliance-only pre-check is not decoded or counted again by the walk.
 struct InspectionContext {
@@ -82,13 +82,20 @@ struct InspectionContext {
     content::ContentCache content_cache;
 };
 
-PdfResult<Unit> run_inspection_stage(InspectionStage stage, InspectionContext& context, InspectionSummary& summary);
-
-inline constexpr InspectionStage kInspectionOrder[] = {
-    InspectionStage::DocumentFeatures, InspectionStage::Content,     InspectionStage::IccBased,
-    InspectionStage::XObjects,         InspectionStage::Graphics,    InspectionStage::Actions,
-    InspectionStage::Forms,            InspectionStage::Annotations, InspectionStage::DocumentFeaturesComplete,
-    InspectionStage::StreamSafety,     InspectionStage::UnicodeNames, InspectionStage::Complete,
+// One step of the stage table: the stage it completes and the inspection that fills its family's
+// summary (none for a stage that only marks a point of the order).
+struct StageStep {
+    InspectionStage stage;
+    PdfResult<Unit> (*inspect)(InspectionContext& context, InspectionSummary& summary);
 };
+
+// The inspections in the order they run; a stage's position here is its place in every comparison.
+extern const StageStep kStageTable[12];
+
+// The position of a stage in the stage table.
+std::size_t stage_position(InspectionStage stage);
+
+// Runs one step, filling its slot of `summary`.
+PdfResult<Unit> run_stage(const StageStep& step, InspectionContext& context, InspectionSummary& summary);
 
 }  // namespace vantle

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "vantle/color/icc_header.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/report/report.hpp"
 #include "vantle/metadata/xmp_parser.hpp"
 #include "vantle/pdf/object_text.hpp"
 
@@ -98,8 +98,9 @@ PdfResult<Unit> extract_info(const pdf::Document& doc, const SafetyLimits& limit
 
 PdfResult<Unit> extract_xmp(const pdf::Document& doc, const pdf::Catalog& catalog, const SafetyLimits& limits,
                             PdfDocument& out) {
+    // A null value is an absent entry, as PDF reads every dictionary.
     const Object* entry = catalog.dictionary->get("Metadata");
-    if (!entry) return Unit{};
+    if (!entry || entry->is_null()) return Unit{};
     out.xmp_object = entry->as_reference();
     out.catalog_metadata.present = true;
     VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&doc, entry, limits.max_reference_depth));
@@ -117,7 +118,7 @@ PdfResult<Unit> extract_xmp(const pdf::Document& doc, const pdf::Catalog& catalo
     out.catalog_metadata.type_is_metadata = type && type->name_is("Metadata");
     const Object* subtype = stream->dict.get("Subtype");
     out.catalog_metadata.subtype_is_xml = subtype && subtype->name_is("XML");
-    out.catalog_metadata.has_filter = stream->dict.has("Filter");
+    out.catalog_metadata.has_filter = pdf::contains_key(stream->dict, "Filter");
 
     auto decoded = doc.decode_stream(*stream, limits.max_decoded_stream_size);
     if (!decoded.ok()) {

@@ -9,7 +9,7 @@
 
 #include "vantle/core/errors.hpp"
 #include "vantle/core/limits.hpp"
-#include "vantle/core/pdf_document.hpp"
+#include "vantle/report/pdf_document.hpp"
 #include "vantle/pdf/document.hpp"
 #include "vantle/pdf/resolve.hpp"
 #include "vantle/syntax/raw_scan.hpp"

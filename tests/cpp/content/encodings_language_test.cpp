@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vantle/fonts/font_encodings.hpp"
-#include "vantle/metadata/language.hpp"
+#include "vantle/language/language.hpp"
 
 namespace fe = vantle::font_encodings;
 namespace pdf = vantle::pdf;

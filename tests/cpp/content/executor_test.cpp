@@ -78,7 +78,8 @@ TEST(ContentWalk, FormDrawingItselfIsCountedNotRerun) {
     EXPECT_EQ(s.xobjects.begin()->second.occurrences, 2u);
 
     vantle::ValidationFailures failures;
-    vantle::content::validate_pdfua_content_tagging(s, failures);
+    vantle::RowSink sink(failures, vantle::ValidationProfile::PdfUa1, false);
+    vantle::content::collect(vantle::content::Group::PdfUaTagging, {s, false}, sink);
     ASSERT_FALSE(failures.entries.empty());
     EXPECT_EQ(failures.entries.back().rule_id, "PDFUA1-FORM-STRUCTURE-001");
     EXPECT_EQ(failures.entries.back().message,
@@ -266,7 +267,8 @@ TEST(ContentWalk, InlineImagesOperatorsAndUnbalancedContent) {
     EXPECT_EQ(s.selected_color_spaces[0].context, "page 1/inline image");
     EXPECT_EQ(s.undefined_operators.at("foo"), "page 1");
     vantle::ValidationFailures failures;
-    vantle::content::validate_content_rows(vantle::ValidationProfile::PdfA2b, s, failures);
+    vantle::RowSink sink(failures, vantle::ValidationProfile::PdfA2b, false);
+    vantle::content::collect(vantle::content::Group::Operators, {s, false}, sink);
     ASSERT_EQ(failures.entries.size(), 4u);
     EXPECT_EQ(failures.entries[0].message, "content uses operators not defined by PDF 1.4: page 1: foo");
     EXPECT_EQ(failures.entries[1].message, "page 1/inline image declares the forbidden LZW inline-image filter");

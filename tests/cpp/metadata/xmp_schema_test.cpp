@@ -192,7 +192,9 @@ TEST(XmpExtension, DeclaredPropertiesAndShapes) {
         // The second container spelling needs its prefix bound.
         const std::string attrs = "xmlns:ext=\"http://www.aiim.org/pdfa/ns/extension/\"";
         const auto md = parse_ok(with_properties(part(2) + body, attrs));
-        EXPECT_EQ(md.extension_schema_failed_tests, c.tests) << c.name;
+        std::set<ExtensionSchemaTest> expected;
+        for (std::uint8_t t : c.tests) expected.insert(static_cast<ExtensionSchemaTest>(t));
+        EXPECT_EQ(md.extension_schema_failed_tests, expected) << c.name;
         EXPECT_EQ(md.undefined_extension_xmp_properties, c.undefined) << c.name;
         EXPECT_EQ(md.invalid_extension_xmp_value_types, c.shapes) << c.name;
     }

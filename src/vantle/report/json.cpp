@@ -1,4 +1,4 @@
-#include "vantle/core/json.hpp"
+#include "vantle/report/json.hpp"
 
 namespace vantle {
 

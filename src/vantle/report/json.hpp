@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vantle/core/report.hpp"
+#include "vantle/report/report.hpp"
 
 namespace vantle {
 

@@ -1,19 +1,8 @@
-#include "vantle/core/report.hpp"
+#include "vantle/report/report.hpp"
 
-#include "vantle/core/json.hpp"
+#include "vantle/report/json.hpp"
 
 namespace vantle {
-
-std::string_view display(FailureCategory c) { return c == FailureCategory::Metadata ? "Metadata" : "Conformance"; }
-std::string_view json_name(FailureCategory c) { return c == FailureCategory::Metadata ? "metadata" : "conformance"; }
-
-std::string ValidationFailure::to_string() const {
-    std::string s = "[" + rule_id + "] " + std::string(display(category)) + ": " + message;
-    if (object_id) {
-        s += " (object " + std::to_string(object_id->object_number) + " " + std::to_string(object_id->generation) + ")";
-    }
-    return s;
-}
 
 std::string ValidationReport::to_string() const {
     std::string s;

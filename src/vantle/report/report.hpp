@@ -7,37 +7,12 @@
 #include <vector>
 
 #include "vantle/core/object_id.hpp"
-#include "vantle/core/pdf_document.hpp"
+#include "vantle/core/failure.hpp"
+#include "vantle/report/pdf_document.hpp"
 #include "vantle/core/profile.hpp"
 #include "vantle/core/utf8.hpp"
 
 namespace vantle {
-
-// One failed check, as a rule family describes it.
-struct RuleFailure {
-    std::string description;
-    std::optional<PdfObjectId> object_id;
-
-    RuleFailure() = default;
-    RuleFailure(std::string d, std::optional<PdfObjectId> id = std::nullopt)
-        : description(std::move(d)), object_id(id) {}
-};
-
-using RuleFailures = std::vector<RuleFailure>;
-
-enum class FailureCategory : std::uint8_t { Metadata = 0, Conformance = 1 };
-
-std::string_view display(FailureCategory c);    // "Metadata", "Conformance"
-std::string_view json_name(FailureCategory c);  // "metadata", "conformance"
-
-struct ValidationFailure {
-    std::string rule_id;
-    std::string message;
-    std::optional<PdfObjectId> object_id;
-    FailureCategory category = FailureCategory::Conformance;
-
-    std::string to_string() const;
-};
 
 struct ValidationCounts {
     std::uint64_t total = 0;
@@ -61,6 +36,4 @@ struct ValidationReport {
     std::string to_string() const;  // the plain-text rendering
     std::string to_json() const;    // the compact JSON rendering
 };
-
-
 }  // namespace vantle

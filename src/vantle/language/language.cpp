@@ -1,5 +1,5 @@
 #include "vantle/core/utf8.hpp"
-#include "vantle/metadata/language.hpp"
+#include "vantle/language/language.hpp"
 
 #include <cstdint>
 

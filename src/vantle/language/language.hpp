@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "vantle/core/report.hpp"
+#include "vantle/core/failure.hpp"
+#include "vantle/core/utf8.hpp"
 #include "vantle/pdf/object.hpp"
 #include "vantle/pdf/resolve.hpp"
 

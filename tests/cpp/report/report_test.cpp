@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "vantle/core/failures.hpp"
-#include "vantle/core/json.hpp"
-#include "vantle/core/report.hpp"
+#include "vantle/report/json.hpp"
+#include "vantle/report/report.hpp"
 
 using namespace vantle;
 

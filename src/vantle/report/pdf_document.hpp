@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "vantle/color/icc_header.hpp"
+#include "vantle/color/output_intents.hpp"
 #include "vantle/core/object_id.hpp"
+#include "vantle/metadata/info_dictionary.hpp"
 #include "vantle/metadata/xmp_metadata.hpp"
 
 namespace vantle {
@@ -22,32 +23,10 @@ struct CatalogMetadataStream {
     bool has_filter = false;
 };
 
-struct OutputIntentSummary {
-    std::optional<PdfObjectId> object_id;
-    bool is_dictionary_based = false;
-    bool subtype_present = false;
-    std::optional<std::string> subtype;
-    bool dest_output_profile_present = false;
-    bool dest_output_profile_ref_present = false;
-    std::optional<PdfObjectId> dest_output_profile_id;
-    bool dest_output_profile_is_stream = false;
-    std::optional<IccHeader> dest_output_profile_header;
-    std::optional<std::string> dest_output_profile_decode_error;
-};
-
-struct OutputIntentsSummary {
-    bool present = false;
-    bool is_array = false;
-    std::vector<OutputIntentSummary> entries;
-};
-
 struct FontSummary {
     std::uint64_t total = 0;
     std::uint64_t embedded = 0;
 };
-
-// Ordered map from Info key to its text, in the fixed key order of insertion.
-using DocumentMetadata = std::vector<std::pair<std::string, std::string>>;
 
 struct PdfDocument {
     std::string version;
@@ -70,11 +49,7 @@ struct PdfDocument {
     FontSummary fonts;
     std::uint64_t object_count = 0;
 
-    const std::string* info_value(std::string_view key) const {
-        for (const auto& [k, v] : info)
-            if (k == key) return &v;
-        return nullptr;
-    }
+    const std::string* info_value(std::string_view key) const { return vantle::info_value(info, key); }
 };
 
 }  // namespace vantle

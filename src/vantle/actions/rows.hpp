@@ -1,0 +1,25 @@
+// The rule rows of actions.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/actions/summary.hpp"
+
+namespace vantle::actions {
+
+struct RowInput {
+    const ActionSummary& summary;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    Actions,
+    PdfUaMediaClips,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::actions

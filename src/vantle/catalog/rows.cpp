@@ -1,0 +1,15 @@
+#include "vantle/catalog/rows.hpp"
+
+namespace vantle::catalog {
+namespace {
+
+using In = RowInput;
+
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfA) + 1> kGroups{};
+
+}  // namespace
+
+void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
+void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
+
+}  // namespace vantle::catalog

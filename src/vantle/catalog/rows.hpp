@@ -1,0 +1,24 @@
+// The rule rows of catalog and page entries the profiles forbid.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/catalog/summary.hpp"
+
+namespace vantle::catalog {
+
+struct RowInput {
+    const CatalogRestrictionSummary& summary;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    PdfA,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::catalog

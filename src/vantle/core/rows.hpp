@@ -1,0 +1,164 @@
+// Rule rows as data. A family states each of its rules once, as a row of a constant table: the
+// rule id, the profiles it applies to, its category, the finding it reads from the family's input
+// and the message. The driver hands a family's tables to `collect_rows`, which knows nothing of
+// any family.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/failure.hpp"
+#include "vantle/core/failures.hpp"
+#include "vantle/core/profile.hpp"
+
+namespace vantle {
+
+// One direct finding of a row: the object it concerns, the texts that fill the message's "{}"
+// placeholders in order, and how many checks it counts.
+struct Finding {
+    std::optional<PdfObjectId> object_id;
+    std::vector<std::string> args;
+    std::uint64_t checks = 1;
+};
+
+// What a row is told besides the family's input: the profile, and the row's own `selector`, so
+// that one finding function can serve a table of rows that differ by a number (a test, a flag).
+struct RowContext {
+    ValidationProfile profile;
+    std::uint32_t selector;
+};
+
+// Fills "{}" placeholders of `message` with `args`, in order; placeholders without an argument
+// stay as they are.
+std::string fill_message(std::string_view message, const std::vector<std::string>& args);
+
+template <class In>
+struct Row {
+    using Check = std::optional<Finding> (*)(const In&, const RowContext&);
+    using List = const RuleFailures* (*)(const In&, const RowContext&);
+    using Each = std::vector<Finding> (*)(const In&, const RowContext&);
+
+    std::string_view rule_id;
+    ProfileSet profiles;
+    FailureCategory category = FailureCategory::Conformance;
+    // Exactly one of the three: a check gives at most one failure with the row's message; a list
+    // is aggregated (its first entry's description is the message); `each` gives one failure per
+    // finding, every one with the row's message.
+    Check check = nullptr;
+    List list = nullptr;
+    Each each = nullptr;
+    std::string_view message;  // a check's message, with "{}" placeholders for the finding's args
+    std::uint32_t selector = 0;
+    // A list row: the label put before the message when its first entry has no object id.
+    std::optional<std::string_view> no_id_label = std::nullopt;
+};
+
+template <class In>
+constexpr Row<In> check_row(std::string_view rule_id, ProfileSet profiles, FailureCategory category,
+                            typename Row<In>::Check check, std::string_view message, std::uint32_t selector = 0) {
+    return Row<In>{rule_id, profiles, category, check, nullptr, nullptr, message, selector, std::nullopt};
+}
+
+template <class In>
+constexpr Row<In> list_row(std::string_view rule_id, ProfileSet profiles, typename Row<In>::List list,
+                           std::optional<std::string_view> no_id_label = std::nullopt) {
+    return Row<In>{rule_id, profiles, FailureCategory::Conformance, nullptr, list, nullptr, {}, 0, no_id_label};
+}
+
+template <class In>
+constexpr Row<In> each_row(std::string_view rule_id, ProfileSet profiles, FailureCategory category,
+                           typename Row<In>::Each each, std::string_view message) {
+    return Row<In>{rule_id, profiles, category, nullptr, nullptr, each, message, 0, std::nullopt};
+}
+
+// Where rows emit. In a compliance-only run the first failure ends the collection.
+class RowSink {
+public:
+    RowSink(ValidationFailures& failures, ValidationProfile profile, bool stop_at_first)
+        : failures_(failures), profile_(profile), stop_at_first_(stop_at_first) {}
+
+    ValidationProfile profile() const { return profile_; }
+    bool done() const { return stop_at_first_ && !failures_.is_empty(); }
+    ValidationFailures& failures() { return failures_; }
+
+private:
+    ValidationFailures& failures_;
+    ValidationProfile profile_;
+    bool stop_at_first_;
+};
+
+// Runs one row; tells whether it emitted.
+template <class In>
+bool collect_row(const Row<In>& row, const In& input, RowSink& sink) {
+    if (!row.profiles.contains(sink.profile())) return false;
+    const RowContext context{sink.profile(), row.selector};
+    ValidationFailures& out = sink.failures();
+    if (row.list) {
+        const RuleFailures* list = row.list(input, context);
+        if (!list || list->empty()) return false;
+        out.aggregate_failures_with_location(*list, row.rule_id, row.no_id_label);
+        return true;
+    }
+    auto emit = [&](const Finding& found) {
+        out.entries.push_back(failure(std::string(row.rule_id), fill_message(row.message, found.args),
+                                      found.object_id, row.category));
+        out.add_checks(found.checks);
+    };
+    if (row.each) {
+        const std::vector<Finding> found = row.each(input, context);
+        for (const Finding& f : found) emit(f);
+        return !found.empty();
+    }
+    std::optional<Finding> found = row.check(input, context);
+    if (!found) return false;
+    emit(*found);
+    return true;
+}
+
+// Runs the rows in order, stopping early in a compliance-only run.
+template <class In>
+void collect_rows(std::span<const Row<In>> rows, const In& input, RowSink& sink) {
+    for (const Row<In>& row : rows) {
+        if (sink.done()) return;
+        collect_row(row, input, sink);
+    }
+}
+
+// The ids of a table, for the rule catalogue's completeness figures.
+template <class In>
+void append_rule_ids(std::span<const Row<In>> rows, std::vector<std::string_view>& out) {
+    for (const Row<In>& row : rows) out.push_back(row.rule_id);
+}
+
+// A family's tables, one per group of the driver's order, indexed by the family's Group enum.
+template <class In, class Group, std::size_t N>
+struct RowGroups {
+    std::span<const Row<In>> groups[N];
+
+    void collect(Group group, const In& input, RowSink& sink) const {
+        collect_rows(groups[static_cast<std::size_t>(group)], input, sink);
+    }
+    void rule_ids(std::vector<std::string_view>& out) const {
+        for (std::span<const Row<In>> rows : groups) append_rule_ids(rows, out);
+    }
+};
+
+// A finding that lists objects by id: the object when there is exactly one, one check each.
+inline std::optional<Finding> objects_finding(const std::vector<PdfObjectId>& ids) {
+    if (ids.empty()) return std::nullopt;
+    Finding f;
+    if (ids.size() == 1) f.object_id = ids.front();
+    f.checks = ids.size();
+    return f;
+}
+
+// Several lists aggregated as one (a rule fed by two inspections): the first entry's description
+// (the row's message is "{}"), its object id only when every entry agrees, one check per entry.
+std::optional<Finding> aggregate_finding(std::initializer_list<const RuleFailures*> lists);
+
+}  // namespace vantle

@@ -1,0 +1,273 @@
+#include "vantle/document/rows.hpp"
+
+#include <string>
+
+#include "vantle/metadata/xmp_dates.hpp"
+#include "vantle/metadata/xmp_rules.hpp"
+
+namespace vantle::document {
+namespace {
+
+using In = RowInput;
+using R = Row<In>;
+using Ctx = RowContext;
+using std::nullopt;
+using Found = std::optional<Finding>;
+namespace P = profiles;
+constexpr auto kConformance = FailureCategory::Conformance;
+constexpr auto kMetadata = FailureCategory::Metadata;
+
+Found when(bool condition, std::optional<PdfObjectId> object = nullopt) {
+    if (!condition) return nullopt;
+    return Finding{object, {}, 1};
+}
+
+std::optional<PdfObjectId> either(std::optional<PdfObjectId> a, std::optional<PdfObjectId> b) { return a ? a : b; }
+
+bool metadata_structure_ok(const CatalogMetadataStream& m) {
+    return m.present && m.is_stream && m.type_is_metadata && m.subtype_is_xml;
+}
+
+// The identifier that must exist depends on the part and on linearization.
+bool trailer_id_present(const In& in, ValidationProfile profile) {
+    const syntax::HeaderSummary& h = in.header;
+    if (is_pdfa1(profile)) {
+        return h.is_linearized ? h.has_first_linearized_trailer_id
+                               : (h.last_trailer_id.has_value() || in.document.trailer_id.has_value());
+    }
+    const auto& id = h.is_linearized ? h.first_linearized_trailer_id : h.last_trailer_id;
+    return id.has_value() && !id->empty();
+}
+
+Found linearized_ids_differ(const In& in, const Ctx&) {
+    const syntax::HeaderSummary& h = in.header;
+    return when(h.is_linearized && h.last_trailer_id &&
+                (!h.first_linearized_trailer_id || *h.first_linearized_trailer_id != *h.last_trailer_id));
+}
+
+// pdfaid:conformance: the letters each level accepts; PDF/A-1b also takes level a's "A".
+Found conformance_finding(const In& in, const Ctx& c) {
+    const PdfDocument& d = in.document;
+    if (!d.xmp || !d.xmp->pdfa_identification_present) return nullopt;
+    const std::vector<std::string>& values = d.xmp->pdfa_conformances;
+    const char letter = static_cast<char>(conformance_letter(c.profile) - 'a' + 'A');
+    bool ok = false;
+    if (values.size() == 1) ok = values[0] == std::string(1, letter) || (c.profile == ValidationProfile::PdfA1b && values[0] == "A");
+    if (ok) return nullopt;
+    return Finding{d.xmp_object, {debug_list(values), std::string("one ") + letter}, 1};
+}
+
+Found mark_info_finding(const In& in, const Ctx&) {
+    const DocumentFeatureSummary& f = in.features;
+    return when(!(f.mark_info_is_dictionary && f.marked == true), either(f.mark_info_object_id, f.catalog_id));
+}
+
+// Object-level limit rows read the raw-syntax lists; PDF/A-1 and PDF/A-2/3 differ in some lists.
+template <std::vector<PdfObjectId> syntax::ObjectLimitsSummary::*List>
+Found object_limit(const In& in, const Ctx&) {
+    return objects_finding(in.object_limits.*List);
+}
+
+template <RuleFailures content::ContentExecutionSummary::*List>
+const RuleFailures* content_list(const In& in, const Ctx&) {
+    return &(in.content.*List);
+}
+
+Found real_minimum(const In& in, const Ctx&) {
+    const auto& objects = in.object_limits.underflow_reals_pdfa_2;
+    const auto& content = in.content.underflow_reals_pdfa_2;
+    if (objects.empty() && content.empty()) return nullopt;
+    return Finding{!objects.empty() ? std::optional(objects.front()) : content.front().object_id, {},
+                   objects.size() + content.size()};
+}
+
+using OL = syntax::ObjectLimitsSummary;
+using CS = content::ContentExecutionSummary;
+
+constexpr R kEncryption[] = {
+    check_row<In>("PDFA1B-ENCRYPTION-001", P::kAllPdfA, kConformance,
+                  [](const In& in, const Ctx&) { return when(in.document.encrypted); },
+                  "PDF/A-1b does not permit encryption"),
+};
+
+constexpr R kHeader[] = {
+    check_row<In>("PDFA1B-HEADER-001", P::kPdfA1, kConformance,
+                  [](const In& in, const Ctx&) { return when(!in.header.has_valid_header); },
+                  "the file must start with a PDF header in the form %PDF-n.m"),
+    check_row<In>("PDFA1B-HEADER-001", P::kPdfA23, kConformance,
+                  [](const In& in, const Ctx&) { return when(!in.header.has_valid_pdfa23_header); },
+                  "the file must start with a PDF header in the form %PDF-n.m"),
+    check_row<In>("PDFA1B-HEADER-BINARY-COMMENT-001", P::kAllPdfA, kConformance,
+                  [](const In& in, const Ctx&) { return when(!in.header.has_binary_comment); },
+                  "the PDF header must be immediately followed by a comment with four bytes above 127"),
+    check_row<In>("PDFA1B-POST-EOF-DATA-001", P::kAllPdfA, kConformance,
+                  [](const In& in, const Ctx&) { return when(in.header.has_post_eof_data); },
+                  "data follows the last %%EOF marker"),
+};
+
+constexpr R kTrailerId[] = {
+    check_row<In>("PDFA1B-TRAILER-ID-001", P::kAllPdfA, kConformance,
+                  [](const In& in, const Ctx& c) { return when(!trailer_id_present(in, c.profile)); },
+                  "the applicable document trailer does not contain an ID entry"),
+    check_row<In>("PDFA1B-LINEARIZED-TRAILER-ID-001", P::kPdfA1, kConformance, linearized_ids_differ,
+                  "the first-page and last trailer ID values differ in a linearized PDF"),
+};
+
+constexpr R kCatalog[] = {
+    check_row<In>("PDFA1B-CATALOG-001", P::kAllPdfA, kConformance,
+                  [](const In& in, const Ctx&) {
+                      return when(!in.document.catalog_present, in.document.catalog_reference);
+                  },
+                  "document trailer does not resolve to a Catalog dictionary"),
+};
+
+constexpr R kMetadataStream[] = {
+    check_row<In>("PDFA1B-METADATA-STRUCTURE-001", P::kAllPdfA, kMetadata,
+                  [](const In& in, const Ctx&) {
+                      return when(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
+                  },
+                  "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML"),
+    check_row<In>("PDFA1B-METADATA-FILTER-001", P::kAllPdfA, kMetadata,
+                  [](const In& in, const Ctx&) {
+                      const CatalogMetadataStream& m = in.document.catalog_metadata;
+                      return when(m.is_stream && m.has_filter, in.document.xmp_object);
+                  },
+                  "the catalog metadata stream dictionary contains a Filter key"),
+    check_row<In>("PDFA1B-XMP-001", P::kAllPdfA, kMetadata,
+                  [](const In& in, const Ctx&) -> Found {
+                      if (!in.document.xmp_parse_error) return nullopt;
+                      return Finding{in.document.xmp_object, {*in.document.xmp_parse_error}, 1};
+                  },
+                  "XMP metadata cannot be parsed: {}"),
+};
+
+constexpr R kDeclaredIdentification[] = {
+    check_row<In>("PDFA1B-ID-PART-001", P::kAllPdfA, kMetadata,
+                  [](const In& in, const Ctx& c) -> Found {
+                      const PdfDocument& d = in.document;
+                      if (!d.xmp || !d.xmp->pdfa_identification_present) return nullopt;
+                      const auto& parts = d.xmp->pdfa_parts;
+                      const int part = pdfa_part(c.profile);
+                      if (parts.size() == 1 && xmp_integer_value(parts[0]) == part) return nullopt;
+                      return Finding{d.xmp_object, {debug_list(parts), std::to_string(part)}, 1};
+                  },
+                  "XMP declares PDF/A part values {}, expected exactly one value {}"),
+    check_row<In>("PDFA1B-ID-CONFORMANCE-001", P::kAllPdfA - P::kLevelA, kMetadata, conformance_finding,
+                  "XMP declares PDF/A conformance values {}, expected exactly {}"),
+    check_row<In>("PDFA1A-ID-CONFORMANCE-001", P::kLevelA, kMetadata, conformance_finding,
+                  "XMP declares PDF/A conformance values {}, expected exactly {}"),
+};
+
+constexpr R kTaggedDocument[] = {
+    check_row<In>("PDFA1A-TAGGED-DOCUMENT-001", P::kLevelA, kConformance, mark_info_finding,
+                  "the document catalog MarkInfo dictionary must contain boolean /Marked true"),
+};
+
+// Embedded files are found both by the catalog walk and by the actions inspection.
+constexpr R kEmbeddedFiles[] = {
+    check_row<In>("PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", P::kPdfA1, kConformance,
+                  [](const In& in, const Ctx&) {
+                      return aggregate_finding({&in.features.file_specs_with_embedded_files});
+                  },
+                  "{}"),
+};
+
+constexpr R kObjectLimits[] = {
+    check_row<In>("PDFA1B-INTEGER-RANGE-001", P::kAllPdfA, kConformance, object_limit<&OL::out_of_range_integers>,
+                  "an integer is outside the inclusive PDF/A-1 range"),
+    check_row<In>("PDFA1B-REAL-RANGE-001", P::kPdfA1, kConformance, object_limit<&OL::out_of_range_reals>,
+                  "a real number is outside the inclusive PDF/A range"),
+    check_row<In>("PDFA1B-REAL-RANGE-001", P::kPdfA23, kConformance, object_limit<&OL::out_of_range_reals_pdfa_2>,
+                  "a real number is outside the inclusive PDF/A range"),
+    check_row<In>("PDFA1B-STRING-LENGTH-001", P::kPdfA1, kConformance, object_limit<&OL::overlong_strings>,
+                  "a string exceeds the PDF/A string-length limit"),
+    check_row<In>("PDFA1B-STRING-LENGTH-001", P::kPdfA23, kConformance, object_limit<&OL::overlong_strings_pdfa_2>,
+                  "a string exceeds the PDF/A string-length limit"),
+    check_row<In>("PDFA1B-NAME-LENGTH-001", P::kAllPdfA, kConformance, object_limit<&OL::overlong_names>,
+                  "a name exceeds the 127-byte PDF/A-1 limit"),
+    check_row<In>("PDFA1B-ARRAY-LENGTH-001", P::kPdfA1, kConformance, object_limit<&OL::oversized_arrays>,
+                  "an array exceeds the 8,191-entry PDF/A-1 limit"),
+    check_row<In>("PDFA1B-DICTIONARY-LENGTH-001", P::kPdfA1, kConformance, object_limit<&OL::oversized_dictionaries>,
+                  "a dictionary exceeds the 4,095-entry PDF/A-1 limit"),
+    // The same limits for values found inside content streams.
+    list_row<In>("PDFA1B-INTEGER-RANGE-001", P::kAllPdfA, content_list<&CS::out_of_range_integers>),
+    list_row<In>("PDFA1B-REAL-RANGE-001", P::kPdfA1, content_list<&CS::out_of_range_reals>),
+    list_row<In>("PDFA1B-STRING-LENGTH-001", P::kPdfA1, content_list<&CS::overlong_strings>),
+    list_row<In>("PDFA1B-STRING-LENGTH-001", P::kPdfA23, content_list<&CS::overlong_strings_pdfa_2>),
+    list_row<In>("PDFA1B-NAME-LENGTH-001", P::kAllPdfA, content_list<&CS::overlong_names>),
+    check_row<In>("PDFA1B-REAL-MINIMUM-001", P::kPdfA23, kConformance, real_minimum,
+                  "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum"),
+    check_row<In>("PDFA1B-INDIRECT-OBJECT-COUNT-001", P::kAllPdfA, kConformance,
+                  [](const In& in, const Ctx&) { return when(in.object_limits.too_many_indirect_objects); },
+                  "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit"),
+};
+
+constexpr R kPdfUaHeader[] = {
+    check_row<In>("PDFUA1-HEADER-001", P::kPdfUa1, kConformance,
+                  [](const In& in, const Ctx&) { return when(!in.header.has_valid_pdfa23_header); },
+                  "the file header must match %PDF-1.n with n between 0 and 7"),
+};
+
+constexpr R kPdfUaEncryption[] = {
+    check_row<In>("PDFUA1-ENCRYPTION-P-001", P::kPdfUa1, kConformance,
+                  [](const In& in, const Ctx&) {
+                      const PdfDocument& d = in.document;
+                      const bool bit10 = d.encryption_permissions && (*d.encryption_permissions & 512u);
+                      return when(d.encrypted && !bit10, d.encryption_dictionary_object);
+                  },
+                  "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set"),
+};
+
+constexpr R kPdfUaMetadata[] = {
+    check_row<In>("PDFUA1-METADATA-STRUCTURE-001", P::kPdfUa1, kMetadata,
+                  [](const In& in, const Ctx&) {
+                      return when(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
+                  },
+                  "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype "
+                  "/XML"),
+    check_row<In>("PDFUA1-METADATA-TITLE-001", P::kPdfUa1, kMetadata,
+                  [](const In& in, const Ctx&) {
+                      const PdfDocument& d = in.document;
+                      return when(!d.xmp || !d.xmp->dc_title_present, d.xmp_object);
+                  },
+                  "the catalog Metadata stream must contain a dc:title entry"),
+};
+
+constexpr R kPdfUaViewerPreferences[] = {
+    check_row<In>("PDFUA1-VIEWER-PREFERENCES-001", P::kPdfUa1, kConformance,
+                  [](const In& in, const Ctx&) {
+                      const DocumentFeatureSummary& f = in.features;
+                      return when(!(f.viewer_preferences_is_dictionary && f.display_doc_title == true),
+                                  either(f.viewer_preferences_object_id, f.catalog_id));
+                  },
+                  "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true"),
+};
+
+constexpr R kPdfUaTagging[] = {
+    check_row<In>("PDFUA1-TAGGED-DOCUMENT-001", P::kPdfUa1, kConformance, mark_info_finding,
+                  "the document catalog MarkInfo dictionary must contain boolean /Marked true"),
+    check_row<In>("PDFUA1-SUSPECTS-001", P::kPdfUa1, kConformance,
+                  [](const In& in, const Ctx&) {
+                      const DocumentFeatureSummary& f = in.features;
+                      return when(f.suspects == true, either(f.mark_info_object_id, f.catalog_id));
+                  },
+                  "the document catalog MarkInfo dictionary must not contain boolean /Suspects true"),
+    check_row<In>("PDFUA1-STRUCT-TREE-ROOT-001", P::kPdfUa1, kConformance,
+                  [](const In& in, const Ctx&) {
+                      const DocumentFeatureSummary& f = in.features;
+                      return when(!f.struct_tree_root_present, either(f.struct_tree_root_object_id, f.catalog_id));
+                  },
+                  "the document catalog must contain a StructTreeRoot entry describing the logical structure "
+                  "hierarchy"),
+};
+
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaTagging) + 1> kGroups{{kEncryption,     kHeader,        kTrailerId,    kCatalog,      kMetadataStream,
+    kDeclaredIdentification,         kTaggedDocument, kEmbeddedFiles, kObjectLimits, kPdfUaHeader,
+    kPdfUaEncryption, kPdfUaMetadata, kPdfUaViewerPreferences, kPdfUaTagging}};
+
+}  // namespace
+
+void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
+void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
+
+}  // namespace vantle::document

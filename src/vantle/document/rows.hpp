@@ -1,0 +1,47 @@
+// The document-level rules: header, encryption, trailer identifier, catalog, metadata stream,
+// declared part and conformance, implementation limits, the PDF/A-1 embedded-file ban and the
+// PDF/UA document flags. They read summaries only: the document summary, the raw-syntax facts,
+// the catalog features and the limit findings of the content walk.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/content/summary.hpp"
+#include "vantle/core/rows.hpp"
+#include "vantle/report/pdf_document.hpp"
+#include "vantle/structure/document_features.hpp"
+#include "vantle/syntax/raw_scan.hpp"
+
+namespace vantle::document {
+
+struct RowInput {
+    const PdfDocument& document;
+    const syntax::HeaderSummary& header;
+    const syntax::ObjectLimitsSummary& object_limits;
+    const DocumentFeatureSummary& features;
+    const content::ContentExecutionSummary& content;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    Encryption,
+    Header,
+    TrailerId,
+    Catalog,
+    MetadataStream,
+    DeclaredIdentification,  // pdfaid:part and pdfaid:conformance values
+    TaggedDocument,
+    EmbeddedFiles,
+    ObjectLimits,
+    PdfUaHeader,
+    PdfUaEncryption,
+    PdfUaMetadata,
+    PdfUaViewerPreferences,
+    PdfUaTagging,  // marked, suspects, structure tree root
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::document

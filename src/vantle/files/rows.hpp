@@ -1,0 +1,25 @@
+// The rule rows of name trees, embedded and associated files, optional content and file specifications.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/files/summary.hpp"
+
+namespace vantle::files {
+
+struct RowInput {
+    const FileSummary& summary;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    PdfA,
+    PdfUa,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::files

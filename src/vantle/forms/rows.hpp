@@ -1,0 +1,26 @@
+// The rule rows of interactive forms.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/forms/summary.hpp"
+
+namespace vantle::forms {
+
+struct RowInput {
+    const FormSummary& summary;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    Forms,
+    PdfUaDynamicXfa,
+    PdfUaFields,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::forms

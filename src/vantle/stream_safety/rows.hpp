@@ -1,0 +1,24 @@
+// The rule rows of stream dictionaries and syntax of streams.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/stream_safety/summary.hpp"
+
+namespace vantle::stream_safety {
+
+struct RowInput {
+    const StreamSafetySummary& summary;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    StreamSafety,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::stream_safety

@@ -1,0 +1,26 @@
+// The rule rows of the structure tree and role map, read from the document-features summary.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/structure/document_features.hpp"
+
+namespace vantle::structure {
+
+struct RowInput {
+    const DocumentFeatureSummary& features;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    TaggedPdfA,
+    PdfUaElements,
+    PdfUaHeadings,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::structure

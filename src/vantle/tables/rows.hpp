@@ -1,0 +1,24 @@
+// The rule rows of table structure.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "vantle/core/rows.hpp"
+#include "vantle/tables/summary.hpp"
+
+namespace vantle::tables {
+
+struct RowInput {
+    const TableSummary& summary;
+};
+
+// The groups of rows, as the driver's order places them.
+enum class Group : std::uint8_t {
+    PdfUa,
+};
+
+void collect(Group group, const RowInput& input, RowSink& sink);
+void rule_ids(std::vector<std::string_view>& out);
+
+}  // namespace vantle::tables
