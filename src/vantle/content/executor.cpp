@@ -11,7 +11,7 @@
 #include "vantle/content/syntax_limits.hpp"
 #include "vantle/content/tokenizer.hpp"
 #include "vantle/core/failure.hpp"
-#include "vantle/fonts/font_encodings.hpp"
+#include "vantle/encodings/font_encodings.hpp"
 #include "vantle/language/language.hpp"
 
 namespace vantle::content {
@@ -122,7 +122,7 @@ struct MemoRun {
 
 struct Type3Font {
     const Dictionary* procs = nullptr;
-    const font_encodings::SimpleFontEncoding* encoding = nullptr;
+    const encodings::SimpleFontEncoding* encoding = nullptr;
     const Dictionary* resources = nullptr;
 };
 
@@ -213,7 +213,7 @@ private:
     std::unordered_map<const Dictionary*, std::unordered_map<std::string_view, const ObjectPtr*>> dict_index_;
     std::unordered_map<const Object*, ExtGStateFacts> extgstate_facts_;
     std::unordered_map<const Object*, PropertyFacts> property_facts_;
-    std::unordered_map<const Object*, font_encodings::SimpleFontEncoding> encodings_;
+    std::unordered_map<const Object*, encodings::SimpleFontEncoding> encodings_;
     std::unordered_map<std::string, std::size_t> memo_index_;
     std::vector<MemoEntry> memo_;
     std::vector<Recording> recordings_;
@@ -1260,7 +1260,7 @@ PdfResult<std::optional<Type3Font>> ContentExecutor::prepare_type3_font(const Se
     if (t3.procs == nullptr) return none;
     auto enc_it = encodings_.find(resolved.get());
     if (enc_it == encodings_.end()) {
-        VANTLE_TRY(font_encodings::SimpleFontEncoding enc, font_encodings::simple_font_encoding(doc_, *fd, max_depth()));
+        VANTLE_TRY(encodings::SimpleFontEncoding enc, encodings::simple_font_encoding(doc_, *fd, max_depth()));
         enc_it = encodings_.emplace(resolved.get(), std::move(enc)).first;
     }
     t3.encoding = &enc_it->second;

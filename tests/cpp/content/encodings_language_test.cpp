@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "vantle/fonts/font_encodings.hpp"
+#include "vantle/encodings/font_encodings.hpp"
 #include "vantle/language/language.hpp"
 
-namespace fe = vantle::font_encodings;
+namespace fe = vantle::encodings;
 namespace pdf = vantle::pdf;
 
 namespace {

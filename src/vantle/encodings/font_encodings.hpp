@@ -14,7 +14,7 @@
 #include "vantle/pdf/document.hpp"
 #include "vantle/pdf/object.hpp"
 
-namespace vantle::font_encodings {
+namespace vantle::encodings {
 
 enum class PredefinedEncoding : std::uint8_t { Standard = 0, MacRoman = 1, MacExpert = 2, WinAnsi = 3 };
 
@@ -46,4 +46,4 @@ bool is_adobe_glyph_name(std::string_view name);
 // One of the 123 Symbol-font glyph names that count as Adobe glyph names.
 bool is_symbol_glyph_name(std::string_view name);
 
-}  // namespace vantle::font_encodings
+}  // namespace vantle::encodings

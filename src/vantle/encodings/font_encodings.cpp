@@ -1,4 +1,4 @@
-#include "vantle/fonts/font_encodings.hpp"
+#include "vantle/encodings/font_encodings.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "vantle/core/utf8.hpp"
 #include "vantle/pdf/resolve.hpp"
 
-namespace vantle::font_encodings {
+namespace vantle::encodings {
 namespace {
 
 // Glyph names shared by the four tables; index 0 is the empty entry.
@@ -179,7 +179,7 @@ std::optional<std::string_view> glyph_name(PredefinedEncoding encoding, std::uin
 
 std::optional<std::string_view> SimpleFontEncoding::glyph_name(std::uint8_t code) const {
     if (auto it = differences.find(code); it != differences.end()) return std::string_view(it->second);
-    if (base) return font_encodings::glyph_name(*base, code);
+    if (base) return encodings::glyph_name(*base, code);
     return std::nullopt;
 }
 
@@ -248,4 +248,4 @@ bool is_adobe_glyph_name(std::string_view name) {
     return is_symbol_glyph_name(name);
 }
 
-}  // namespace vantle::font_encodings
+}  // namespace vantle::encodings
