@@ -156,3 +156,14 @@ def test_declared_profile_errors(xmp, message):
     with pytest.raises(vantle.ProfileError) as e:
         vantle.validate_pdf_bytes(minimal_pdf(xmp=xmp))
     assert str(e.value) == message
+
+
+@pytest.mark.parametrize("content", ["/", "\n", "\n   \n"], ids=["self-closing", "line-break", "indented"])
+def test_pretty_printed_empty_struct_property_reads_as_self_closing(content):
+    ns = ('xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/" '
+          'xmlns:stRef="http://ns.adobe.com/xap/1.0/sType/ResourceRef#"')
+    attrs = f'{ns} stRef:instanceID="uuid:1" stRef:documentID="uuid:2"'
+    prop = (f"<xmpMM:DerivedFrom {attrs}/>" if content == "/"
+            else f"<xmpMM:DerivedFrom {attrs}>{content}</xmpMM:DerivedFrom>")
+    report = validate(minimal_pdf(xmp=xmp_packet(part="1", conformance="B", extra=prop)), "1b")
+    assert not [r for r in rules(report) if "XMP" in r or "-ID-" in r]

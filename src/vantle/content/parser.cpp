@@ -113,6 +113,8 @@ pdf::ObjectPtr parse_number(std::string_view t) {
     }
     if (!digits) return nullptr;
     if (!point) {
+        // An integer too large for 64 bits stays an integer: it saturates, so it still reads as
+        // out of the integer range (a real would pass the PDF/A-2/3 real range).
         std::uint64_t v = 0;
         bool overflow = false;
         for (std::size_t k = i; k < t.size(); ++k) {
@@ -124,12 +126,11 @@ pdf::ObjectPtr parse_number(std::string_view t) {
             v = v * 10 + d;
         }
         const std::uint64_t max_mag = negative ? std::uint64_t(1) << 63 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
-        if (!overflow && v <= max_mag) {
-            const std::int64_t s = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
-            return pdf::make_integer(s);
-        }
+        if (overflow || v > max_mag)
+            return pdf::make_integer(negative ? std::numeric_limits<std::int64_t>::min()
+                                              : std::numeric_limits<std::int64_t>::max());
+        return pdf::make_integer(negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v));
     }
-    // Real, or an integer too large for 64 bits.
     std::string_view body = t;
     if (!body.empty() && body.front() == '+') body.remove_prefix(1);
     double value = 0;

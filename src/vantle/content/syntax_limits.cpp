@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vantle/content/parser.hpp"
 #include "vantle/content/tokenizer.hpp"
 
 namespace vantle::content {
@@ -152,10 +153,17 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
         }
         ++i;
     }
-    // Token scan: names and denormal reals.
+    // Token scan: names and denormal reals. The lexer reads "<<" as a "<" and then a hexadecimal
+    // string up to the first ">", which would hide the keys and values of a dictionary (a BDC or
+    // DP property list); here "<<" is stepped over so they are checked like any other.
     std::size_t pos = 0;
     while (auto tok = next_content_token(b, pos)) {
         pos = tok->end;
+        if (tok->kind == ContentTokenKind::Other && tok->end == tok->start + 1 && b[tok->start] == '<' &&
+            tok->end < b.size() && b[tok->end] == '<') {
+            pos = tok->start + 2;
+            continue;
+        }
         if (tok->kind == ContentTokenKind::Name) {
             if (tok->text.size() > 127) {
                 summary.overlong_names.emplace_back(
@@ -176,6 +184,27 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
                 }
             }
         }
+    }
+}
+
+void inspect_inline_image_limits(const InlineImageTokenization& images, std::string_view context,
+                                 std::optional<PdfObjectId> object_id, std::size_t max_nesting,
+                                 ContentExecutionSummary& summary) {
+    for (const InlineImage& image : images.images) {
+        const std::string_view dictionary =
+            images.input.substr(image.dictionary_start, image.dictionary_end - image.dictionary_start);
+        inspect_content_syntax_limits(dictionary, context, object_id, summary);
+        // The values as objects, as operands are read. Each step consumes input, and a nesting
+        // beyond the limit only ends this dictionary's walk.
+        std::vector<OperandFinding> findings;
+        ContentParser parser(dictionary, max_nesting);
+        ContentOperation op;
+        ContentParser::Step step;
+        do {
+            step = parser.next(op);
+            findings.insert(findings.end(), op.findings.begin(), op.findings.end());
+        } while (step == ContentParser::Step::Operation);
+        emit_operand_findings(findings, context, object_id, summary);
     }
 }
 

@@ -1,5 +1,6 @@
 // PDF/A implementation limits met inside content streams: the raw-syntax scan (literal string
-// lengths, hexadecimal strings, name lengths, denormal reals) and the operand checks.
+// lengths, hexadecimal strings, name lengths, denormal reals), the operand checks and both of
+// them over inline-image dictionaries.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "vantle/content/summary.hpp"
+#include "vantle/content/tokenizer.hpp"
 #include "vantle/core/object_id.hpp"
 #include "vantle/pdf/object.hpp"
 
@@ -17,6 +19,14 @@ namespace vantle::content {
 // Scans the ordinary content (inline images already removed) and appends to the summary.
 void inspect_content_syntax_limits(std::string_view bytes, std::string_view context,
                                    std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary);
+
+// The same limits inside the inline-image dictionaries, which the ordinary content no longer
+// holds: the raw-syntax scan and the operand checks of their values, reported with `context`
+// (the content's context followed by "/inline image") and the content stream's object id.
+// `max_nesting` bounds the arrays and dictionaries read as values; deeper ones end that walk.
+void inspect_inline_image_limits(const InlineImageTokenization& images, std::string_view context,
+                                 std::optional<PdfObjectId> object_id, std::size_t max_nesting,
+                                 ContentExecutionSummary& summary);
 
 // An operand finding waiting for its context: the lists it goes to and the text after the context.
 struct OperandFinding {

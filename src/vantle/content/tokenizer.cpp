@@ -190,12 +190,14 @@ InlineImageTokenization tokenize_inline_images(std::string_view b) {
 
         const std::size_t bi_start = tok->start;
         InlineImage image;
+        image.dictionary_start = tok->end;
         enum class Expect { Nothing, Filter, Interpolate, Intent, ColorSpace } expect = Expect::Nothing;
         std::size_t filter_array_depth = 0;
         std::optional<std::size_t> id_end;
         while (auto t = next_content_token(b, pos)) {
             pos = t->end;
             if (t->kind == ContentTokenKind::Bare && t->text == "ID") {
+                image.dictionary_end = t->start;
                 id_end = t->end;
                 break;
             }

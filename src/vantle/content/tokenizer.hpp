@@ -40,6 +40,10 @@ struct InlineImage {
     bool has_lzw = false;
     bool has_invalid_pdfa2_filter = false;
     bool has_interpolate = false;
+    // The dictionary as written, from the end of BI to the start of ID, as offsets into the
+    // tokenized content: its values meet the implementation limits like any other content.
+    std::size_t dictionary_start = 0;
+    std::size_t dictionary_end = 0;
 };
 
 // The ordinary content is the input with each complete inline image replaced by " BI "; when the

@@ -23,8 +23,9 @@ bool is_language_tag_pdfua1(std::string_view tag);
 
 using LanguageTagPredicate = bool (*)(std::string_view);
 
-// A PDF text string as the predicates see it: UTF-16 (with byte-order mark) or PDFDocEncoding,
-// decoded to UTF-8. Characters outside ASCII stay non-ASCII, so they never pass a predicate.
+// A PDF text string as the predicates see it, decoded as loading decodes strings
+// (`decode_pdf_text_string`: UTF-16BE after FE FF, UTF-8 after EF BB BF, else PDFDocEncoding).
+// Characters outside ASCII stay non-ASCII, so they never pass a predicate.
 std::string decode_language_text(std::string_view bytes);
 
 // The check of an already resolved /Lang value (nullptr when absent or unresolvable): a String

@@ -196,8 +196,10 @@ private:
                 return std::string("unsupported rdf:parseType value");
             }
         } else {
+            // Content of white space alone is no content: a pretty-printed property element
+            // (attributes, then a line break before the end tag) reads as its self-closing form.
             const bool has_elements = e.element_children > 0;
-            const bool has_text = e.character_data;
+            const bool has_text = !has_elements && e.character_data && has_non_whitespace_text(element);
             if (!has_elements && !has_text)
                 VANTLE_RDF_TRY(empty_property(element, own));
             else if (!has_elements)
@@ -207,6 +209,14 @@ private:
         }
         if (is_rdf(e, "value")) parent.value_child = std::make_unique<RdfNodeState>(std::move(own));
         return std::nullopt;
+    }
+
+    bool has_non_whitespace_text(std::size_t element) const {
+        for (std::size_t c : t_.nodes[element].children) {
+            const XmlNode& n = t_.nodes[c];
+            if ((n.kind == XmlNodeKind::Text || n.kind == XmlNodeKind::Cdata) && !is_whitespace_text(n.value)) return true;
+        }
+        return false;
     }
 
     Error literal_property(std::size_t element, RdfNodeState& own) {

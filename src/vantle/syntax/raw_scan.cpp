@@ -523,7 +523,10 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
     index.revisions = inspect_revisions(bytes, limits, index.keyword_positions, retained_nodes);
     index.declared_object_count = distinct_declared_objects(index.revisions);
     if (index.declared_object_count > limits.max_object_count) {
-        return PdfError::too_many_objects(index.declared_object_count, limits.max_object_count);
+        // The error names the larger of the two counts. Headers are only counted here, one line
+        // scan and nothing kept, so a hostile file cannot grow the index this way.
+        const std::uint64_t headers = count_headers_from(bytes, 0);
+        return PdfError::too_many_objects(std::max(headers, index.declared_object_count), limits.max_object_count);
     }
 
     // Objects and streams, in one forward pass. Each value parse is bounded by the next "endobj" or

@@ -197,7 +197,8 @@ struct HeaderSummary {
     std::optional<std::string> last_trailer_id;
 };
 
-// Ids of the objects holding a value beyond an implementation limit; each id appears once per list.
+// Ids of the objects holding a value beyond an implementation limit; each id appears once per list,
+// in file order (objects only the reader saw, inside object streams, after the others).
 struct ObjectLimitsSummary {
     std::vector<PdfObjectId> out_of_range_integers;
     std::vector<PdfObjectId> out_of_range_reals;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "vantle/syntax/raw_scan.hpp"
@@ -27,9 +28,15 @@ void add_id(std::vector<PdfObjectId>& list, PdfObjectId id, bool flag) {
     if (flag) list.push_back(id);
 }
 
-void sort_unique(std::vector<PdfObjectId>& list) {
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+// Each id once, at its first place: the lists are filled in file order (the byte scan's objects,
+// then those only the reader saw) and the real-minimum row reports the first id.
+void unique_keep_first(std::vector<PdfObjectId>& list) {
+    if (list.size() < 2) return;
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(list.size());
+    const auto key = [](PdfObjectId id) { return std::uint64_t{id.object_number} << 16 | id.generation; };
+    list.erase(std::remove_if(list.begin(), list.end(), [&](PdfObjectId id) { return !seen.insert(key(id)).second; }),
+               list.end());
 }
 
 }  // namespace
@@ -119,7 +126,7 @@ void finish_object_limits(ObjectLimitsSummary& o) {
     for (auto* list : {&o.out_of_range_integers, &o.out_of_range_reals, &o.out_of_range_reals_pdfa_2,
                        &o.underflow_reals_pdfa_2, &o.overlong_strings, &o.overlong_strings_pdfa_2, &o.overlong_names,
                        &o.oversized_arrays, &o.oversized_dictionaries})
-        sort_unique(*list);
+        unique_keep_first(*list);
 }
 
 HeaderSummary inspect_header(std::string_view bytes, const RawScanIndex& index) {

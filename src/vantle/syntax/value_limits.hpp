@@ -13,7 +13,7 @@ void record_string_length(std::size_t length, RawValueFindings& findings);
 void record_name_length(std::size_t length, RawValueFindings& findings);
 void record_array_size(std::size_t size, RawValueFindings& findings);
 void record_dictionary_size(std::size_t non_null_entries, RawValueFindings& findings);
-// Sorts every list and keeps each id once.
+// Keeps each id once per list, at its first place.
 void finish_object_limits(ObjectLimitsSummary& limits);
 
 }  // namespace vantle::syntax

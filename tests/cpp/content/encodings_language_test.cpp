@@ -145,3 +145,25 @@ TEST(LanguageTags, DictionaryCheck) {
     EXPECT_FALSE(vantle::inspect_dictionary_pdfua1(nullptr, dict_with(pdf::make_reference({9, 0})), "x", std::nullopt, 256));
     EXPECT_TRUE(vantle::inspect_dictionary_pdfua1(nullptr, dict_with(pdf::make_string("1en")), "x", std::nullopt, 256));
 }
+
+TEST(LanguageTags, LangTextDecodedAsLoadingDecodesStrings) {
+    // The byte-order marks loading knows (FE FF, EF BB BF) are decoded; FF FE is not one of
+    // them, so those bytes stay in the text and no tag syntax accepts it.
+    struct Case {
+        std::string bytes;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"en-US", true},
+        {std::string("\xFE\xFF\x00" "e\x00" "n", 6), true},
+        {"\xEF\xBB\xBF" "en-US", true},
+        {std::string("\xFF\xFE" "e\x00" "n\x00", 6), false},
+        {"\xEF\xBB" "en", false},           // an incomplete mark is PDFDocEncoding text
+        {std::string("\xFE\xFF\x00" "e\x00", 5), false},  // odd trailing byte: U+FFFD
+    };
+    for (const Case& c : cases) {
+        pdf::Dictionary d;
+        d.entries.emplace_back("Lang", pdf::make_string(c.bytes));
+        EXPECT_EQ(!vantle::inspect_dictionary_pdfua1(nullptr, d, "x", std::nullopt, 256), c.passes) << c.bytes;
+    }
+}

@@ -195,6 +195,57 @@ TEST(SyntaxLimits, HexStringsNamesAndDenormals) {
               "page 2 contains nonzero real value -0." + std::string(44, '0') + "2 below the PDF/A-2/3 minimum");
 }
 
+// Names and numbers inside dictionaries of content meet the limits like any other: the keys and
+// values of BDC/DP property lists (which the lexer alone would hide in a "hexadecimal string"), and
+// inline-image dictionaries (which the ordinary content no longer holds; their data never counts).
+TEST(SyntaxLimits, DictionariesInContent) {
+    const std::string long_name = "/" + std::string(200, 'n');
+    struct Case {
+        const char* what;
+        std::string content;
+        std::size_t integers, reals, names, underflows;
+    };
+    const std::vector<Case> cases = {
+        {"property-list key", "/P <<" + long_name + " 1>> BDC EMC", 0, 0, 1, 0},
+        {"property-list value", "/P <</MCID 0 /X " + long_name + ">> BDC EMC", 0, 0, 1, 0},
+        {"nested in a property list", "/P <</A [<</B " + long_name + ">>]>> DP", 0, 0, 1, 0},
+        {"denormal in a property list", "/P <</A 1e-40>> DP", 0, 0, 0, 1},
+        {"127-byte key, hex value", "/P <</" + std::string(127, 'k') + " <41>>> BDC EMC", 0, 0, 0, 0},
+        {"inline width", "BI /W 3000000000 /H 1 ID x EI", 1, 0, 0, 0},
+        {"inline key", "BI " + long_name + " 1 ID x EI", 0, 0, 1, 0},
+        {"inline decode array", "BI /D [0 40000.0 1e-40] ID x EI", 0, 1, 0, 1},
+        {"second inline image", "BI /W 1 ID x EI BI /W -3000000000 ID y EI", 1, 0, 0, 0},
+        {"inline data is not content", "BI /W 1 ID 3000000000 " + long_name + " 1e-40 EI", 0, 0, 0, 0},
+        {"inline nesting past the limit", "BI /D " + std::string(300, '[') + " 3000000000 ID x EI", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        vc::ContentExecutionSummary s;
+        const auto images = vc::tokenize_inline_images(c.content);
+        vc::inspect_content_syntax_limits(images.ordinary_content(), "page 1", std::nullopt, s);
+        vc::inspect_inline_image_limits(images, "page 1/inline image", vantle::PdfObjectId{5, 0}, 256, s);
+        vc::ContentParser parser(images.ordinary_content(), 256);
+        vc::ContentOperation op;
+        while (parser.next(op) == vc::ContentParser::Step::Operation)
+            vc::emit_operand_findings(op.findings, "page 1/" + op.op, std::nullopt, s);
+        EXPECT_EQ(s.out_of_range_integers.size(), c.integers) << c.what;
+        EXPECT_EQ(s.out_of_range_reals.size(), c.reals) << c.what;
+        EXPECT_EQ(s.overlong_names.size(), c.names) << c.what;
+        EXPECT_EQ(s.underflow_reals_pdfa_2.size(), c.underflows) << c.what;
+    }
+
+    vc::ContentExecutionSummary s;
+    const std::string content = "q BI /W 3000000000 " + long_name + " 1 ID x EI Q";
+    const auto images = vc::tokenize_inline_images(content);
+    vc::inspect_inline_image_limits(images, "page 1/inline image", vantle::PdfObjectId{5, 0}, 256, s);
+    ASSERT_EQ(s.out_of_range_integers.size(), 1u);
+    EXPECT_EQ(s.out_of_range_integers[0].description,
+              "page 1/inline image contains integer value 3000000000 outside the PDF/A range");
+    EXPECT_EQ(s.out_of_range_integers[0].object_id, (vantle::PdfObjectId{5, 0}));
+    ASSERT_EQ(s.overlong_names.size(), 1u);
+    EXPECT_EQ(s.overlong_names[0].description,
+              "page 1/inline image contains a name of 200 bytes, exceeding the 127-byte limit");
+}
+
 TEST(OperandLimits, IntegersRealsStrings) {
     const auto findings = [](const std::string& content) {
         vc::ContentExecutionSummary s;

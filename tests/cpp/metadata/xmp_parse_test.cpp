@@ -280,6 +280,49 @@ TEST(XmpParse, AcceptedShapes) {
         R"(<priv:empty priv:a="1" xml:lang="en"/><priv:ref rdf:resource="http://x" priv:q="1"/>)"));
 }
 
+// Content of white space alone is no content: a property element written with a line break
+// before its end tag reads as its self-closing form, in the grammar and in the schema checks.
+TEST(XmpParse, WhitespaceOnlyPropertyIsEmpty) {
+    const std::string mm = R"(xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/" )"
+                           R"(xmlns:stRef="http://ns.adobe.com/xap/1.0/sType/ResourceRef#")";
+    const auto derived = [&](std::string_view content) {
+        return "<xmpMM:DerivedFrom " + mm + R"( stRef:instanceID="uuid:1" stRef:documentID="uuid:2")" +
+               (content == "/" ? std::string("/>") : ">" + std::string(content) + "</xmpMM:DerivedFrom>");
+    };
+    struct Case {
+        std::string self_closing;
+        std::string written;
+        std::string message;  // empty: both parse
+    };
+    const std::vector<Case> cases = {
+        {derived("/"), derived("\n  "), ""},
+        {derived("/"), derived("\t<!-- c -->\r\n"), ""},
+        {R"(<dc:source rdf:resource="http://x"/>)", "<dc:source rdf:resource=\"http://x\">\n</dc:source>", ""},
+        {R"(<dc:x rdf:resource="u" rdf:nodeID="n"/>)", R"(<dc:x rdf:resource="u" rdf:nodeID="n"> </dc:x>)",
+         "conflicting rdf:resource and rdf:nodeID"},
+        {R"(<priv:d rdf:datatype="t"/>)", "<priv:d rdf:datatype=\"t\">\n</priv:d>",
+         "unrecognized empty-property attribute"},
+    };
+    for (const Case& c : cases) {
+        const std::string a = with_properties(c.self_closing);
+        const std::string b = with_properties(c.written);
+        if (!c.message.empty()) {
+            EXPECT_EQ(parse_error(a), c.message) << c.written;
+            EXPECT_EQ(parse_error(b), c.message) << c.written;
+            continue;
+        }
+        const XmpMetadata x = parse_ok(a);
+        const XmpMetadata y = parse_ok(b);
+        EXPECT_EQ(x.invalid_predefined_xmp_properties, y.invalid_predefined_xmp_properties) << c.written;
+        EXPECT_EQ(x.invalid_predefined_xmp_value_types, y.invalid_predefined_xmp_value_types) << c.written;
+        EXPECT_EQ(x.undefined_extension_xmp_properties, y.undefined_extension_xmp_properties) << c.written;
+    }
+    // Text that is not white space keeps the literal form, which refuses property attributes.
+    EXPECT_EQ(parse_error(with_properties(derived("\n x\n"))), "invalid literal-property attribute");
+    // A literal of white space alone is still read as its text.
+    EXPECT_EQ(parse_ok(with_properties("<pdfaid:part> </pdfaid:part>")).pdfa_parts, (std::vector<std::string>{" "}));
+}
+
 TEST(XmpParse, LocalizedTextSelection) {
     struct Case {
         const char* items;

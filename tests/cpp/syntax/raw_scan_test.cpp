@@ -258,6 +258,31 @@ TEST(RawScan, TooManyObjects) {
     EXPECT_EQ(r.error().actual, 20u);
     EXPECT_EQ(r.error().limit, 10u);
 
+    // The error names the larger of the header count and the declared count, whichever of them
+    // passes the limit first.
+    struct Case {
+        int headers;
+        int declared;
+        std::size_t limit;
+        std::uint64_t actual;
+    };
+    for (const Case c : {Case{10, 6, 5, 10}, Case{10, 3, 5, 10}, Case{4, 8, 5, 8}, Case{6, 6, 5, 6}}) {
+        PdfWriter t;
+        for (int i = 1; i <= c.headers; ++i) t.object(i, "<< >>");
+        // The table declares the first `declared` numbers (past the headers, at the first offset).
+        const std::size_t first = t.offsets.begin()->second;
+        t.offsets.clear();
+        for (int i = 1; i <= c.declared; ++i) t.offsets[i] = first;
+        t.finish_table("/Size " + std::to_string(c.declared + 1));
+        SafetyLimits small;
+        small.max_object_count = c.limit;
+        auto e = scan_raw_index(t.out, small);
+        ASSERT_FALSE(e.ok()) << c.headers << "/" << c.declared;
+        EXPECT_EQ(e.error().kind, PdfErrorKind::TooManyObjects);
+        EXPECT_EQ(e.error().actual, c.actual) << c.headers << "/" << c.declared;
+        EXPECT_EQ(e.error().limit, c.limit);
+    }
+
     // Declared entries alone, with one header.
     auto d = scan_raw_index(testing::xref_stream_only(1200001, 1), SafetyLimits{});
     ASSERT_FALSE(d.ok());

@@ -297,5 +297,25 @@ TEST(ObjectLimits, InspectMergesRawAndReaderFindings) {
     EXPECT_EQ(s.header.last_trailer_id, std::string("\xA1\xB2"));
 }
 
+// The lists keep file order with each id once (the real-minimum row reports the first id), after
+// the reader's walk, which visits the same objects by number, has added its findings.
+TEST(ObjectLimits, ListsKeepFileOrder) {
+    const std::string tiny = "0." + std::string(40, '0') + "1";
+    PdfWriter w;
+    w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    w.object(9, "[" + tiny + " " + tiny + "]");
+    w.object(4, "<< /A " + tiny + " >>");
+    w.object(7, tiny);
+    w.finish_table("/Size 10 /Root 1 0 R");
+    const SafetyLimits limits;
+    auto index = scan_raw_index(w.out, limits);
+    ASSERT_TRUE(index.ok());
+    EXPECT_EQ(inspect_raw_syntax(w.out, *index, limits).object_limits.underflow_reals_pdfa_2, ids({9, 4, 7}));
+    auto document = pdf::Document::load(w.out, pdf::LoadOptions{});
+    ASSERT_TRUE(document.ok()) << document.error().message;
+    EXPECT_EQ(inspect(w.out, *index, **document, limits).object_limits.underflow_reals_pdfa_2, ids({9, 4, 7}));
+}
+
 }  // namespace
 }  // namespace vantle::syntax

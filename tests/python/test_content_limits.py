@@ -1,0 +1,77 @@
+"""Implementation limits met inside content streams and the object-limit rows they feed."""
+import pytest
+
+import vantle
+from pdf_fixtures import minimal_pdf, xmp_packet
+
+PROFILES = {"1b": "PDFA1B", "2b": "PDFA2B"}
+
+
+def failures_of(report, rule):
+    return [f for f in report.failures if f.rule_id == rule]
+
+
+def validate(profile, **kwargs):
+    xmp = xmp_packet(part=profile[0], conformance="B")
+    return vantle.validate_pdf_bytes(minimal_pdf(xmp=xmp, **kwargs), profile=profile)
+
+
+# Integers too large for 64 bits stay integers: they saturate and fail the integer row in every
+# part, never the real rows (which PDF/A-2 and -3 would pass).
+@pytest.mark.parametrize("profile", sorted(PROFILES))
+@pytest.mark.parametrize(
+    "token,shown",
+    [
+        ("2147483647", None),
+        ("2147483648", "2147483648"),
+        ("9223372036854775807", "9223372036854775807"),
+        ("9223372036854775808", "9223372036854775807"),
+        ("-9223372036854775809", "-9223372036854775808"),
+        ("12345678901234567890", "9223372036854775807"),
+    ],
+)
+def test_integer_operands_of_any_size(profile, token, shown):
+    report = validate(profile, page_content=f"BT {token} 0 Td ET".encode())
+    code = PROFILES[profile]
+    assert not failures_of(report, f"{code}-REAL-RANGE-001")
+    hits = failures_of(report, f"{code}-INTEGER-RANGE-001")
+    if shown is None:
+        assert not hits
+        return
+    assert len(hits) == 1
+    assert hits[0].message == f"page 1/Td contains integer value {shown} outside the PDF/A range"
+    assert hits[0].object_id.object_number == 5
+
+
+@pytest.mark.parametrize("profile", sorted(PROFILES))
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"/P <</" + b"k" * 200 + b" 0>> BDC EMC",
+        b"/P <</MCID 0 /Role /" + b"k" * 200 + b">> BDC EMC",
+        b"/P <</A [/" + b"k" * 200 + b"]>> DP",
+    ],
+    ids=["key", "value", "nested"],
+)
+def test_names_inside_property_lists(profile, content):
+    report = validate(profile, page_content=content)
+    hits = failures_of(report, f"{PROFILES[profile]}-NAME-LENGTH-001")
+    assert len(hits) == 1
+    assert hits[0].message == "page 1 contains a name of 200 bytes, exceeding the 127-byte limit"
+    assert hits[0].object_id.object_number == 5
+
+
+@pytest.mark.xfail(strict=True, reason="inspect_inline_image_limits is not yet called by the content walk")
+def test_numbers_inside_inline_image_dictionaries():
+    report = validate("1b", page_content=b"q BI /W 3000000000 /H 1 /CS /G /BPC 8 ID x EI Q")
+    hits = failures_of(report, "PDFA1B-INTEGER-RANGE-001")
+    assert [h.message for h in hits] == ["page 1/inline image contains integer value 3000000000 outside the PDF/A range"]
+
+
+def test_real_minimum_row_names_the_first_object_written():
+    tiny = "0." + "0" * 40 + "1"
+    extra = f"{{{{object 9 0}}}}\n[{tiny}]\nendobj\n{{{{object 7 0}}}}\n[{tiny}]\nendobj\n"
+    report = validate("2b", extra_objects=extra)
+    hits = failures_of(report, "PDFA2B-REAL-MINIMUM-001")
+    assert len(hits) == 1
+    assert hits[0].object_id.object_number == 9
