@@ -295,6 +295,32 @@ bool has_preflight_failure(const ValidationPreparation& preparation, const Inspe
     return !failures.is_empty();
 }
 
+// Where the compliance-only mode collects each group: the preflight groups before any inspection;
+// every other group at the first check point at or after its own stage, so it reads a finished
+// summary and runs once. PDF/UA checks only after some stages; PDF/A after every stage but the
+// first.
+std::vector<ScheduledGroup> compliance_schedule(ValidationProfile profile) {
+    auto is_check_point = [&](InspectionStage stage) {
+        if (!is_pdfua(profile)) return stage != S::DocumentFeatures;
+        return stage == S::DocumentFeatures || stage == S::Content || stage == S::Annotations ||
+               stage == S::Actions || stage == S::Forms || stage == S::Complete;
+    };
+    std::vector<ScheduledGroup> out;
+    for (const RuleGroup& g : groups_for(profile)) {
+        ScheduledGroup entry{g.name, stage_position(g.stage), g.preflight, std::nullopt};
+        if (!g.preflight) {
+            for (std::size_t step = entry.stage_step; step < std::size(kStageTable); ++step) {
+                if (is_check_point(kStageTable[step].stage)) {
+                    entry.collected_after_step = step;
+                    break;
+                }
+            }
+        }
+        out.push_back(entry);
+    }
+    return out;
+}
+
 void collected_rule_ids(std::vector<std::string_view>& out) {
     document::rule_ids(out);
     metadata::rule_ids(out);
@@ -419,28 +445,14 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
             if (!checked.ok()) return ValidationError(std::move(checked).error());
         }
     }
-    // Each check point collects the groups whose stage has completed and that have not run yet, so
-    // no group runs twice; the preflight groups have already run.
-    std::vector<bool> collected;
-    for (const RuleGroup& g : groups_for(p)) collected.push_back(g.preflight);
-    for (const StageStep& step : kStageTable) {
-        auto r = run_stage(step, context, inspections);
+    const std::vector<ScheduledGroup> schedule = compliance_schedule(p);
+    for (std::size_t step = 0; step < std::size(kStageTable); ++step) {
+        auto r = run_stage(kStageTable[step], context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
-        const S stage = step.stage;
-        const bool check = is_pdfua(p) ? (stage == S::DocumentFeatures || stage == S::Content ||
-                                          stage == S::Annotations || stage == S::Actions || stage == S::Forms ||
-                                          stage == S::Complete)
-                                       : stage != S::DocumentFeatures;
-        if (!check) continue;
-        const std::size_t done = stage_position(stage);
         ValidationFailures failures;
         std::size_t i = 0;
-        walk_groups(prep, inspections, p, true, failures, [&](const RuleGroup& g) {
-            const std::size_t index = i++;
-            if (collected[index] || stage_position(g.stage) > done) return false;
-            collected[index] = true;
-            return true;
-        });
+        walk_groups(prep, inspections, p, true, failures,
+                    [&](const RuleGroup&) { return schedule[i++].collected_after_step == step; });
         if (!failures.is_empty()) return ComplianceResult{false, p};
     }
     return ComplianceResult{true, p};

@@ -2,6 +2,7 @@
 // renaming, sorting and counting; and the compliance-only mode that stops at the first failure.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
 void collect_validation_failures(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                                  ValidationProfile profile, ValidationMode mode, InspectionStage stage,
                                  ValidationFailures& failures);
+
+// How the compliance-only mode collects one group of the profile's order: in the preflight, or
+// after the stage-table step given (none: never, which the tests rule out).
+struct ScheduledGroup {
+    std::string_view name;
+    std::size_t stage_step;  // the position of the group's own stage in the stage table
+    bool preflight;
+    std::optional<std::size_t> collected_after_step;
+};
+std::vector<ScheduledGroup> compliance_schedule(ValidationProfile profile);
 
 // Every rule id the families' row tables can emit, in local form (with repeats: a rule may have a
 // row per profile family).
