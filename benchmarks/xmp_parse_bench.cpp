@@ -129,7 +129,7 @@ bool run(const char* name, const std::string& xml) {
         auto decoded = document.decode_stream(*stream, 64u << 20);
         ok = decoded.ok() && decoded.value().size() == xml.size() && ok;
     });
-    const Timing parse = time_ms([&] { ok = vantle::parse_xmp(xml).ok() && ok; });
+    const Timing parse = time_ms([&] { ok = vantle::metadata::parse_xmp(xml).ok() && ok; });
     std::printf("%-9s %7zu bytes, Flate %6zu | inflate %6.3f (%6.3f) | decode_stream %6.3f (%6.3f) | "
                 "parse_xmp %6.3f (%6.3f) | parse/decode %.2f\n",
                 name, xml.size(), compressed.size(), inflate.median, inflate.minimum, decode.median, decode.minimum,

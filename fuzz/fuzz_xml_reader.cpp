@@ -14,8 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) return 0;
-    const std::string text = vantle::decode_xml(std::string_view(reinterpret_cast<const char*>(data), size));
-    const std::string difference = vantle::reference::disagreement(text);
+    const std::string text = vantle::metadata::decode_xml(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string difference = vantle::metadata::reference::disagreement(text);
     if (!difference.empty()) {
         std::fprintf(stderr, "xml reader disagreement: %s\n", difference.c_str());
         std::abort();

@@ -54,7 +54,7 @@ Found conformance_finding(const In& in, const Ctx& c) {
     bool ok = false;
     if (values.size() == 1) ok = values[0] == std::string(1, letter) || (c.profile == ValidationProfile::PdfA1b && values[0] == "A");
     if (ok) return nullopt;
-    return Finding{d.xmp_object, {debug_list(values), std::string("one ") + letter}, 1};
+    return Finding{d.xmp_object, {metadata::debug_list(values), std::string("one ") + letter}, 1};
 }
 
 Found mark_info_finding(const In& in, const Ctx&) {
@@ -148,8 +148,8 @@ constexpr R kDeclaredIdentification[] = {
                       if (!d.xmp || !d.xmp->pdfa_identification_present) return nullopt;
                       const auto& parts = d.xmp->pdfa_parts;
                       const int part = pdfa_part(c.profile);
-                      if (parts.size() == 1 && xmp_integer_value(parts[0]) == part) return nullopt;
-                      return Finding{d.xmp_object, {debug_list(parts), std::to_string(part)}, 1};
+                      if (parts.size() == 1 && metadata::xmp_integer_value(parts[0]) == part) return nullopt;
+                      return Finding{d.xmp_object, {metadata::debug_list(parts), std::to_string(part)}, 1};
                   },
                   "XMP declares PDF/A part values {}, expected exactly one value {}"),
     check_row<In>("PDFA1B-ID-CONFORMANCE-001", P::kAllPdfA - P::kLevelA, kMetadata, conformance_finding,

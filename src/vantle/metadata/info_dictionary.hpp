@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace vantle {
+namespace vantle::metadata {
 
 // Ordered map from Info key to its text, in the fixed key order of insertion.
 using DocumentMetadata = std::vector<std::pair<std::string, std::string>>;
@@ -17,4 +17,4 @@ inline const std::string* info_value(const DocumentMetadata& info, std::string_v
     return nullptr;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

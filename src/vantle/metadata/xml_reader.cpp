@@ -15,7 +15,7 @@
 
 #include "vantle/core/utf8.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -863,4 +863,4 @@ XmlReadResult read_xml(std::string text, XmlReadMode mode, const XmlParsingOptio
     return result;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

@@ -12,7 +12,7 @@
 
 #include "vantle/metadata/xml_safety.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 enum class XmlReadMode : unsigned char {
     // The text has passed preflight_xml_depth and check_xml_characters: report the first problem.
@@ -32,4 +32,4 @@ struct XmlReadResult {
 
 XmlReadResult read_xml(std::string text, XmlReadMode mode, const XmlParsingOptions& options);
 
-}  // namespace vantle
+}  // namespace vantle::metadata

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -481,4 +481,4 @@ Result<XmlTree, std::string> parse_bounded_xml(std::string text) {
     return first;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

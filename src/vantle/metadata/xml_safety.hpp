@@ -17,7 +17,7 @@
 #include "vantle/core/utf8.hpp"
 #include "vantle/core/result.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 // Deepest element nesting accepted in an XMP packet.
 inline constexpr std::size_t kMaxXmlDepth = 128;
@@ -124,4 +124,4 @@ Result<XmlTree, std::string> parse_bounded_xml(std::string text);
 // Decodes valid UTF-8 (as produced by decode_xml) into code points.
 std::u32string utf8_to_utf32(std::string_view text);
 
-}  // namespace vantle
+}  // namespace vantle::metadata

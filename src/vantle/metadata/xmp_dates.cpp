@@ -7,7 +7,7 @@
 
 #include "vantle/metadata/xml_safety.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -333,4 +333,4 @@ std::optional<std::int32_t> local_offset_minutes(std::int64_t local_millis) {
     return std::nullopt;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

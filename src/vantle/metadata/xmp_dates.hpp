@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantle {
+namespace vantle::metadata {
 
 enum class CalendarKind : unsigned char {
     JavaGregorian,       // Julian calendar before 15 October 1582, Gregorian from then on
@@ -63,4 +63,4 @@ bool signed_decimal(std::string_view text, bool allow_fraction);
 // instant; skipped local times use the offset in force up to 180 minutes earlier.
 std::optional<std::int32_t> local_offset_minutes(std::int64_t local_millis);
 
-}  // namespace vantle
+}  // namespace vantle::metadata

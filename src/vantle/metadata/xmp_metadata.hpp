@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vantle {
+namespace vantle::metadata {
 
 // The tests of the extension-schema container and its definitions; each failed test is one rule.
 enum class ExtensionSchemaTest : std::uint8_t {
@@ -66,4 +66,4 @@ struct XmpMetadata {
     bool lang_alt_without_x_default = false;
 };
 
-}  // namespace vantle
+}  // namespace vantle::metadata

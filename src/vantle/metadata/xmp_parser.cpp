@@ -4,7 +4,7 @@
 
 #include "vantle/metadata/xmp_schemas.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::set<IdentificationProperty> inspect_pdfua_identification_prefixes(const std
     return failed;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

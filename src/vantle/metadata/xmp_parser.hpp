@@ -11,7 +11,7 @@
 #include "vantle/metadata/xmp_metadata.hpp"
 #include "vantle/metadata/xmp_rdf.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 // Decodes, parses under the XML limits, checks the RDF grammar and runs the schema inspections.
 // The error is the English message that the document summary keeps as `xmp_parse_error`.
@@ -31,4 +31,4 @@ std::set<IdentificationProperty> inspect_identification_prefixes(const std::vect
 // 3 = part, 4 = amd, 5 = corr: pdfuaid properties not written as "pdfuaid:".
 std::set<IdentificationProperty> inspect_pdfua_identification_prefixes(const std::vector<XmpProperty>& top_level);
 
-}  // namespace vantle
+}  // namespace vantle::metadata

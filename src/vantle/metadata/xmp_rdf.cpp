@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -695,4 +695,4 @@ bool has_quoted_assignment(std::string_view header, std::string_view name) {
     return false;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

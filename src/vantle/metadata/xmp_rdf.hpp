@@ -13,7 +13,7 @@
 
 #include "vantle/metadata/xml_safety.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace xmp_ns {
 inline constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
@@ -106,4 +106,4 @@ bool has_quoted_assignment(std::string_view header, std::string_view name);
 
 std::string ascii_lower(std::string_view s);
 
-}  // namespace vantle
+}  // namespace vantle::metadata

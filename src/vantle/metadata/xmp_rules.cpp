@@ -6,7 +6,7 @@
 #include "vantle/metadata/xmp_dates.hpp"
 #include "vantle/metadata/xmp_rdf.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -66,7 +66,6 @@ std::string debug_list(const std::vector<std::string>& values) {
     return out;
 }
 
-namespace metadata {
 namespace {
 
 using In = RowInput;
@@ -320,5 +319,4 @@ constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaIdentificati
 void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
 void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
 
-}  // namespace metadata
-}  // namespace vantle
+}  // namespace vantle::metadata

@@ -11,14 +11,13 @@
 #include "vantle/metadata/info_dictionary.hpp"
 #include "vantle/metadata/xmp_metadata.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 // A text in double quotes with backslash escapes (\" \\ \t \r \n \0, \u{…} for characters that do
 // not print), and a list of such texts in brackets: ["a", "b"], [] when empty.
 std::string debug_quoted(std::string_view text);
 std::string debug_list(const std::vector<std::string>& values);
 
-namespace metadata {
 
 struct RowInput {
     const XmpMetadata* xmp;  // absent without a parsed packet
@@ -37,5 +36,4 @@ enum class Group : std::uint8_t {
 void collect(Group group, const RowInput& input, RowSink& sink);
 void rule_ids(std::vector<std::string_view>& out);
 
-}  // namespace metadata
-}  // namespace vantle
+}  // namespace vantle::metadata

@@ -6,7 +6,7 @@
 
 #include "vantle/metadata/xmp_dates.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 namespace {
 
@@ -559,4 +559,4 @@ std::set<std::string> inspect_extension_xmp_value_types(const std::vector<XmpPro
     return out;
 }
 
-}  // namespace vantle
+}  // namespace vantle::metadata

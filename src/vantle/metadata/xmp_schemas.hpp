@@ -13,7 +13,7 @@
 #include "vantle/metadata/xmp_metadata.hpp"
 #include "vantle/metadata/xmp_rdf.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 
 struct ExtensionTypeDefinition {
     bool structured = false;                    // false: any simple value matches
@@ -67,4 +67,4 @@ std::set<std::string> inspect_extension_xmp_value_types(const std::vector<XmpPro
                                                         const ExtensionSchemaDefinitions& definitions,
                                                         bool pdfa_2_or_3);
 
-}  // namespace vantle
+}  // namespace vantle::metadata

@@ -39,9 +39,9 @@ struct PdfDocument {
     std::uint64_t page_count = 0;
     std::vector<std::string> trailer_keys;
     std::optional<std::vector<std::string>> trailer_id;
-    DocumentMetadata info;
+    metadata::DocumentMetadata info;
     std::optional<PdfObjectId> info_object;
-    std::optional<XmpMetadata> xmp;
+    std::optional<metadata::XmpMetadata> xmp;
     std::optional<PdfObjectId> xmp_object;
     std::optional<std::string> xmp_parse_error;
     CatalogMetadataStream catalog_metadata;
@@ -49,7 +49,7 @@ struct PdfDocument {
     FontSummary fonts;
     std::uint64_t object_count = 0;
 
-    const std::string* info_value(std::string_view key) const { return vantle::info_value(info, key); }
+    const std::string* info_value(std::string_view key) const { return metadata::info_value(info, key); }
 };
 
 }  // namespace vantle

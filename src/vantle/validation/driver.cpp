@@ -86,23 +86,23 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
         return VE::invalid_profile_declaration("XMP metadata could not be parsed: " + *document.xmp_parse_error);
     }
     if (!document.xmp) return VE::missing_profile_declaration();
-    const XmpMetadata& xmp = *document.xmp;
+    const metadata::XmpMetadata& xmp = *document.xmp;
     if (xmp.pdfa_identification_present && xmp.pdfua_identification_present) {
         return VE::invalid_profile_declaration("both PDF/A and PDF/UA identification schemas are present");
     }
     if (xmp.pdfa_identification_present) {
         if (xmp.pdfa_parts.size() != 1) {
             return VE::invalid_profile_declaration("expected exactly one pdfaid:part value, found " +
-                                                   debug_list(xmp.pdfa_parts));
+                                                   metadata::debug_list(xmp.pdfa_parts));
         }
-        auto part = xmp_integer_value(xmp.pdfa_parts[0]);
+        auto part = metadata::xmp_integer_value(xmp.pdfa_parts[0]);
         if (!part) {
-            return VE::invalid_profile_declaration("pdfaid:part value " + debug_quoted(xmp.pdfa_parts[0]) +
+            return VE::invalid_profile_declaration("pdfaid:part value " + metadata::debug_quoted(xmp.pdfa_parts[0]) +
                                                    " is not an integer");
         }
         if (xmp.pdfa_conformances.size() > 1) {
             return VE::invalid_profile_declaration("expected at most one pdfaid:conformance value, found " +
-                                                   debug_list(xmp.pdfa_conformances));
+                                                   metadata::debug_list(xmp.pdfa_conformances));
         }
         const std::string* conf = xmp.pdfa_conformances.empty() ? nullptr : &xmp.pdfa_conformances[0];
         std::optional<ValidationProfile> p;
@@ -122,7 +122,7 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
         }
         if (!p) {
             return VE::invalid_profile_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
-                                                   (conf ? "Some(" + debug_quoted(*conf) + ")" : std::string("None")) +
+                                                   (conf ? "Some(" + metadata::debug_quoted(*conf) + ")" : std::string("None")) +
                                                    " do not identify a supported PDF/A profile");
         }
         return *p;
@@ -130,11 +130,11 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
     if (xmp.pdfua_identification_present) {
         if (xmp.pdfua_parts.size() != 1) {
             return VE::invalid_profile_declaration("expected exactly one pdfuaid:part value, found " +
-                                                   debug_list(xmp.pdfua_parts));
+                                                   metadata::debug_list(xmp.pdfua_parts));
         }
-        auto part = xmp_integer_value(xmp.pdfua_parts[0]);
+        auto part = metadata::xmp_integer_value(xmp.pdfua_parts[0]);
         if (!part) {
-            return VE::invalid_profile_declaration("pdfuaid:part value " + debug_quoted(xmp.pdfua_parts[0]) +
+            return VE::invalid_profile_declaration("pdfuaid:part value " + metadata::debug_quoted(xmp.pdfua_parts[0]) +
                                                    " is not an integer");
         }
         if (*part != 1) {

@@ -128,7 +128,7 @@ PdfResult<Unit> extract_xmp(const pdf::Document& doc, const pdf::Catalog& catalo
         out.xmp_parse_error = "could not decode XMP stream: " + decoded.error().message;
         return Unit{};
     }
-    auto parsed = parse_xmp(decoded.value());
+    auto parsed = metadata::parse_xmp(decoded.value());
     if (parsed.ok()) {
         out.xmp = std::move(parsed).value();
     } else {

@@ -12,7 +12,7 @@
 #include <set>
 #include <utility>
 
-namespace vantle::reference {
+namespace vantle::metadata::reference {
 
 namespace {
 
@@ -352,7 +352,7 @@ std::string compare_trees(const XmlTree& a, const XmlTree& b) {
 }  // namespace
 
 std::string disagreement(const std::string& text) {
-    auto now = vantle::parse_bounded_xml(text);
+    auto now = vantle::metadata::parse_bounded_xml(text);
     auto before = reference::parse_bounded_xml(text);
     if (now.ok() != before.ok())
         return now.ok() ? "accepted, was refused: " + before.error() : "refused (" + now.error() + "), was accepted";
@@ -364,4 +364,4 @@ std::string disagreement(const std::string& text) {
     return compare_trees(now.value(), before.value());
 }
 
-}  // namespace vantle::reference
+}  // namespace vantle::metadata::reference

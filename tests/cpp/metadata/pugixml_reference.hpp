@@ -5,7 +5,7 @@
 
 #include "vantle/metadata/xml_safety.hpp"
 
-namespace vantle::reference {
+namespace vantle::metadata::reference {
 
 Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options);
 Result<XmlTree, std::string> parse_bounded_xml(std::string text);
@@ -17,4 +17,4 @@ std::string disagreement(const std::string& text);
 // The text with bytes outside printable ASCII written as \xNN.
 std::string printable(std::string_view text);
 
-}  // namespace vantle::reference
+}  // namespace vantle::metadata::reference

@@ -11,7 +11,7 @@
 #include "vantle/metadata/xml_reader.hpp"
 #include "vantle/metadata/xml_safety.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 namespace {
 
 using reference::disagreement;
@@ -133,4 +133,4 @@ TEST(XmlReader, LimitsHoldOnBothReadings) {
 }
 
 }  // namespace
-}  // namespace vantle
+}  // namespace vantle::metadata

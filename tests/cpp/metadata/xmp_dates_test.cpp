@@ -8,7 +8,7 @@
 
 #include "vantle/metadata/xmp_dates.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 namespace {
 
 // Runs the body with the process time zone set to a POSIX TZ rule (no zone database needed).
@@ -157,4 +157,4 @@ TEST(XmpInteger, Readings) {
 }
 
 }  // namespace
-}  // namespace vantle
+}  // namespace vantle::metadata

@@ -8,7 +8,7 @@
 
 #include "vantle/metadata/xmp_parser.hpp"
 
-namespace vantle::testing {
+namespace vantle::metadata::testing {
 
 inline constexpr std::string_view kNamespaces =
     R"( xmlns:dc="http://purl.org/dc/elements/1.1/")"
@@ -62,4 +62,4 @@ inline std::string lang_alt(std::string_view name, std::string_view items) {
     return "<" + std::string(name) + "><rdf:Alt>" + std::string(items) + "</rdf:Alt></" + std::string(name) + ">";
 }
 
-}  // namespace vantle::testing
+}  // namespace vantle::metadata::testing

@@ -7,7 +7,7 @@
 #include "vantle/metadata/xml_safety.hpp"
 #include "xmp_fixtures.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 namespace {
 
 using testing::description;
@@ -361,4 +361,4 @@ TEST(XmpParse, CreatorsAndShortDublinCore) {
 }
 
 }  // namespace
-}  // namespace vantle
+}  // namespace vantle::metadata

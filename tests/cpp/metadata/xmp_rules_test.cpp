@@ -8,7 +8,7 @@
 #include "vantle/report/pdf_document.hpp"
 #include "xmp_fixtures.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 namespace {
 
 using testing::parse_ok;
@@ -30,7 +30,7 @@ PdfDocument document_with(std::optional<XmpMetadata> xmp, DocumentMetadata info 
 void rows(metadata::Group group, const PdfDocument& d, ValidationProfile profile, ValidationFailures& out,
           bool stop_at_first = false) {
     RowSink sink(out, profile, stop_at_first);
-    metadata::collect(group, {d.xmp ? &*d.xmp : nullptr, d.xmp_object, d.info, d.info_object}, sink);
+    collect(group, {d.xmp ? &*d.xmp : nullptr, d.xmp_object, d.info, d.info_object}, sink);
 }
 
 std::vector<std::string> ids(const ValidationFailures& f) {
@@ -50,7 +50,7 @@ TEST(XmpRules, PacketAndPropertyRowsInOrder) {
                                         R"(begin="" bytes="1" encoding="UTF-8")"));
     xmp.actual_encoding_is_utf8 = false;
     ValidationFailures failures;
-    rows(metadata::Group::Xmp, document_with(xmp), ValidationProfile::PdfA2b, failures);
+    rows(Group::Xmp, document_with(xmp), ValidationProfile::PdfA2b, failures);
     const std::vector<std::string> expected = {
         "PDFA1B-XMP-PACKET-BYTES-001",
         "PDFA1B-XMP-PACKET-ENCODING-001",
@@ -77,16 +77,16 @@ TEST(XmpRules, PacketAndPropertyRowsInOrder) {
     }
     // PDF/A-1 leaves out the rows that belong to PDF/A-2 and PDF/A-3.
     ValidationFailures pdfa1;
-    rows(metadata::Group::Xmp, document_with(xmp), ValidationProfile::PdfA1b, pdfa1);
+    rows(Group::Xmp, document_with(xmp), ValidationProfile::PdfA1b, pdfa1);
     EXPECT_EQ(pdfa1.entries.size(), expected.size() - 2);
     // Compliance-only runs stop at the first row.
     ValidationFailures lazy;
-    rows(metadata::Group::Xmp, document_with(xmp), ValidationProfile::PdfA2b, lazy, true);
+    rows(Group::Xmp, document_with(xmp), ValidationProfile::PdfA2b, lazy, true);
     EXPECT_EQ(ids(lazy), std::vector<std::string>{"PDFA1B-XMP-PACKET-BYTES-001"});
     // No XMP, or a PDF/UA profile: nothing.
     ValidationFailures none;
-    rows(metadata::Group::Xmp, document_with(std::nullopt), ValidationProfile::PdfA2b, none);
-    rows(metadata::Group::Xmp, document_with(xmp), ValidationProfile::PdfUa1, none);
+    rows(Group::Xmp, document_with(std::nullopt), ValidationProfile::PdfA2b, none);
+    rows(Group::Xmp, document_with(xmp), ValidationProfile::PdfUa1, none);
     EXPECT_TRUE(none.is_empty());
 }
 
@@ -97,16 +97,16 @@ TEST(XmpRules, IdentificationPrefixesAndSchema) {
         R"(<id:corr xmlns:id="http://www.aiim.org/pdfa/ns/id/">1</id:corr>)"));
     EXPECT_EQ(xmp.identification_prefix_failed_tests, (std::set<IdentificationProperty>{IdentificationProperty::Part, IdentificationProperty::Corr}));
     ValidationFailures a1, a2;
-    rows(metadata::Group::Identification, document_with(xmp), ValidationProfile::PdfA1b, a1);
-    rows(metadata::Group::Identification, document_with(xmp), ValidationProfile::PdfA3u, a2);
+    rows(Group::Identification, document_with(xmp), ValidationProfile::PdfA1b, a1);
+    rows(Group::Identification, document_with(xmp), ValidationProfile::PdfA3u, a2);
     EXPECT_EQ(ids(a1), std::vector<std::string>{"PDFA1B-ID-PART-PREFIX-001"});
     EXPECT_EQ(ids(a2), (std::vector<std::string>{"PDFA1B-ID-PART-PREFIX-001", "PDFA1B-ID-CORR-PREFIX-001"}));
     EXPECT_EQ(a1.entries[0].message, "the PDF/A identification part property uses a lexical prefix other than pdfaid");
 
     ValidationFailures missing;
-    rows(metadata::Group::Identification, document_with(parse_ok(with_properties("<dc:format>a/b</dc:format>"))),
+    rows(Group::Identification, document_with(parse_ok(with_properties("<dc:format>a/b</dc:format>"))),
                                     ValidationProfile::PdfA1b, missing);
-    rows(metadata::Group::Identification, document_with(std::nullopt), ValidationProfile::PdfA1b, missing);
+    rows(Group::Identification, document_with(std::nullopt), ValidationProfile::PdfA1b, missing);
     EXPECT_EQ(ids(missing), (std::vector<std::string>{"PDFA1B-ID-SCHEMA-001", "PDFA1B-ID-SCHEMA-001"}));
     EXPECT_EQ(missing.entries[0].message, "XMP does not contain the PDF/A Identification schema");
 }
@@ -122,7 +122,7 @@ TEST(XmpRules, InfoConsistency) {
                                    {"Creator", "C"},          {"CreationDate", "D:20240102030405+01'00'"},
                                    {"ModDate", "D:2020"}};
     ValidationFailures failures;
-    rows(metadata::Group::InfoConsistency, document_with(xmp, info), ValidationProfile::PdfA1a, failures);
+    rows(Group::InfoConsistency, document_with(xmp, info), ValidationProfile::PdfA1a, failures);
     ASSERT_EQ(ids(failures), (std::vector<std::string>{"PDFA1B-INFO-TITLE-001", "PDFA1B-INFO-CREATOR-001",
                                                        "PDFA1B-INFO-PRODUCER-001"}));
     EXPECT_EQ(failures.entries[0].message,
@@ -133,18 +133,18 @@ TEST(XmpRules, InfoConsistency) {
     // Dates: a mismatch is reported; a CreateDate flagged as a bad date suppresses its row.
     const DocumentMetadata dates = {{"CreationDate", "D:20240102030405Z01'00'"}};
     ValidationFailures date_failures;
-    rows(metadata::Group::InfoConsistency, document_with(xmp, dates), ValidationProfile::PdfA1b, date_failures);
+    rows(Group::InfoConsistency, document_with(xmp, dates), ValidationProfile::PdfA1b, date_failures);
     ASSERT_EQ(ids(date_failures), std::vector<std::string>{"PDFA1B-INFO-CREATIONDATE-001"});
     EXPECT_EQ(date_failures.entries[0].message,
               R"(Info CreationDate "D:20240102030405Z01'00'" is not equivalent to xmp:CreateDate ["2024-01-02T02:04:05Z"])");
     const auto bad_date = parse_ok(with_properties(kPdfaId + "<xmp:CreateDate>never</xmp:CreateDate>"));
     ValidationFailures suppressed;
-    rows(metadata::Group::InfoConsistency, document_with(bad_date, dates), ValidationProfile::PdfA1b, suppressed);
+    rows(Group::InfoConsistency, document_with(bad_date, dates), ValidationProfile::PdfA1b, suppressed);
     EXPECT_TRUE(suppressed.is_empty());
 
     // Not a PDF/A-1 profile: nothing.
     ValidationFailures pdfa2;
-    rows(metadata::Group::InfoConsistency, document_with(xmp, info), ValidationProfile::PdfA2b, pdfa2);
+    rows(Group::InfoConsistency, document_with(xmp, info), ValidationProfile::PdfA2b, pdfa2);
     EXPECT_TRUE(pdfa2.is_empty());
 }
 
@@ -153,12 +153,12 @@ TEST(XmpRules, InfoAuthorAndMissingXmp) {
         "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator>"
         R"(<dcs:creator xmlns:dcs="http://purl.org/dc/1.1/"><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dcs:creator>)"));
     ValidationFailures f;
-    rows(metadata::Group::InfoConsistency, document_with(two_creators, {{"Author", "Ann"}}), ValidationProfile::PdfA1b, f);
+    rows(Group::InfoConsistency, document_with(two_creators, {{"Author", "Ann"}}), ValidationProfile::PdfA1b, f);
     ASSERT_EQ(ids(f), std::vector<std::string>{"PDFA1B-INFO-AUTHOR-001"});
     EXPECT_EQ(f.entries[0].message, R"(Info Author "Ann" does not equal the sole dc:creator entry Some(["Ann", "Ann"]))");
 
     ValidationFailures no_xmp;
-    rows(metadata::Group::InfoConsistency,
+    rows(Group::InfoConsistency,
          document_with(std::nullopt, {{"Title", "T"}, {"Author", "A"}, {"CreationDate", "D:2024"}}),
          ValidationProfile::PdfA1b, no_xmp);
     ASSERT_EQ(ids(no_xmp), (std::vector<std::string>{"PDFA1B-INFO-TITLE-001", "PDFA1B-INFO-AUTHOR-001"}));
@@ -187,12 +187,12 @@ TEST(XmpRules, PdfUaIdentification) {
         std::optional<XmpMetadata> xmp;
         if (c.properties) xmp = parse_ok(with_properties(*c.properties));
         ValidationFailures f;
-        rows(metadata::Group::PdfUaIdentification, document_with(xmp), ValidationProfile::PdfUa1, f);
+        rows(Group::PdfUaIdentification, document_with(xmp), ValidationProfile::PdfUa1, f);
         EXPECT_EQ(ids(f), c.expected) << c.name;
     }
     // Two declarations in separate descriptions: not exactly one value.
     ValidationFailures f;
-    rows(metadata::Group::PdfUaIdentification, 
+    rows(Group::PdfUaIdentification, 
         document_with(parse_ok(testing::packet(testing::description("<pdfuaid:part>1</pdfuaid:part>") +
                                                testing::description("<pdfuaid:part>1</pdfuaid:part>")))), ValidationProfile::PdfUa1, f);
     ASSERT_EQ(ids(f), std::vector<std::string>{"PDFUA1-ID-PART-001"});
@@ -208,4 +208,4 @@ TEST(XmpRules, DebugQuoting) {
 }
 
 }  // namespace
-}  // namespace vantle
+}  // namespace vantle::metadata

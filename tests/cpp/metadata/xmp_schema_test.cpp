@@ -8,7 +8,7 @@
 #include "vantle/metadata/xmp_schemas.hpp"
 #include "xmp_fixtures.hpp"
 
-namespace vantle {
+namespace vantle::metadata {
 namespace {
 
 using testing::parse_ok;
@@ -221,4 +221,4 @@ TEST(XmpExtension, KnownTypes) {
 }
 
 }  // namespace
-}  // namespace vantle
+}  // namespace vantle::metadata
