@@ -90,7 +90,12 @@ constexpr R kPdfUaLanguage[] = {
     list_row<In>("PDFUA1-TEXT-LANGUAGE-001", P::kPdfUa1, language_list<&CS::text_language_failures>),
 };
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaLanguage) + 1> kGroups{{kOperators, kGraphicsStateNesting, kPdfUaTagging, kPdfUaLanguage}};
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaLanguage) + 1> kGroups{{
+    kOperators,
+    kGraphicsStateNesting,
+    kPdfUaTagging,
+    kPdfUaLanguage,
+}};
 
 }  // namespace
 

@@ -52,13 +52,15 @@ Found conformance_finding(const In& in, const Ctx& c) {
     const std::vector<std::string>& values = d.xmp->pdfa_conformances;
     const char letter = static_cast<char>(conformance_letter(c.profile) - 'a' + 'A');
     bool ok = false;
-    if (values.size() == 1) ok = values[0] == std::string(1, letter) || (c.profile == ValidationProfile::PdfA1b && values[0] == "A");
+    if (values.size() == 1) {
+        ok = values[0] == std::string(1, letter) || (c.profile == ValidationProfile::PdfA1b && values[0] == "A");
+    }
     if (ok) return nullopt;
     return Finding{d.xmp_object, {metadata::debug_list(values), std::string("one ") + letter}, 1};
 }
 
 Found mark_info_finding(const In& in, const Ctx&) {
-    const DocumentFeatureSummary& f = in.features;
+    const structure::DocumentFeatureSummary& f = in.features;
     return when(!(f.mark_info_is_dictionary && f.marked == true), either(f.mark_info_object_id, f.catalog_id));
 }
 
@@ -236,7 +238,7 @@ constexpr R kPdfUaMetadata[] = {
 constexpr R kPdfUaViewerPreferences[] = {
     check_row<In>("PDFUA1-VIEWER-PREFERENCES-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
-                      const DocumentFeatureSummary& f = in.features;
+                      const structure::DocumentFeatureSummary& f = in.features;
                       return when(!(f.viewer_preferences_is_dictionary && f.display_doc_title == true),
                                   either(f.viewer_preferences_object_id, f.catalog_id));
                   },
@@ -248,22 +250,35 @@ constexpr R kPdfUaTagging[] = {
                   "the document catalog MarkInfo dictionary must contain boolean /Marked true"),
     check_row<In>("PDFUA1-SUSPECTS-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
-                      const DocumentFeatureSummary& f = in.features;
+                      const structure::DocumentFeatureSummary& f = in.features;
                       return when(f.suspects == true, either(f.mark_info_object_id, f.catalog_id));
                   },
                   "the document catalog MarkInfo dictionary must not contain boolean /Suspects true"),
     check_row<In>("PDFUA1-STRUCT-TREE-ROOT-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
-                      const DocumentFeatureSummary& f = in.features;
+                      const structure::DocumentFeatureSummary& f = in.features;
                       return when(!f.struct_tree_root_present, either(f.struct_tree_root_object_id, f.catalog_id));
                   },
                   "the document catalog must contain a StructTreeRoot entry describing the logical structure "
                   "hierarchy"),
 };
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaTagging) + 1> kGroups{{kEncryption,     kHeader,        kTrailerId,    kCatalog,      kMetadataStream,
-    kDeclaredIdentification,         kTaggedDocument, kEmbeddedFiles, kObjectLimits, kPdfUaHeader,
-    kPdfUaEncryption, kPdfUaMetadata, kPdfUaViewerPreferences, kPdfUaTagging}};
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaTagging) + 1> kGroups{{
+    kEncryption,
+    kHeader,
+    kTrailerId,
+    kCatalog,
+    kMetadataStream,
+    kDeclaredIdentification,
+    kTaggedDocument,
+    kEmbeddedFiles,
+    kObjectLimits,
+    kPdfUaHeader,
+    kPdfUaEncryption,
+    kPdfUaMetadata,
+    kPdfUaViewerPreferences,
+    kPdfUaTagging,
+}};
 
 }  // namespace
 

@@ -19,7 +19,7 @@ struct RowInput {
     const PdfDocument& document;
     const syntax::HeaderSummary& header;
     const syntax::ObjectLimitsSummary& object_limits;
-    const DocumentFeatureSummary& features;
+    const structure::DocumentFeatureSummary& features;
     const content::ContentExecutionSummary& content;
 };
 

@@ -1,4 +1,5 @@
-// What the name trees, embedded and associated files, optional content and file specifications inspection finds: the lists its rows read.
+// What the inspection of name trees, embedded and associated files, optional content and file
+// specifications finds: the lists its rows read.
 #pragma once
 
 namespace vantle::files {

@@ -312,7 +312,12 @@ constexpr R kPdfUaIdentification[] = {
                   "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid", selector(IP::Corr)),
 };
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaIdentification) + 1> kGroups{{kXmp, kIdentification, kInfoConsistency, kPdfUaIdentification}};
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaIdentification) + 1> kGroups{{
+    kXmp,
+    kIdentification,
+    kInfoConsistency,
+    kPdfUaIdentification,
+}};
 
 }  // namespace
 

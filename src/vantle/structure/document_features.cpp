@@ -1,6 +1,6 @@
 #include "vantle/structure/document_features.hpp"
 
-namespace vantle {
+namespace vantle::structure {
 
 FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
     static constexpr std::uint16_t kByProfile[] = {
@@ -80,4 +80,4 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
     return s;
 }
 
-}  // namespace vantle
+}  // namespace vantle::structure

@@ -19,7 +19,7 @@
 #include "vantle/nesting/summary.hpp"
 #include "vantle/tables/summary.hpp"
 
-namespace vantle {
+namespace vantle::structure {
 
 // What a profile asks the document-features inspection to look at: a set of flags, each switching
 // on an optional part of the inspection.
@@ -88,4 +88,4 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
                                                            const std::optional<pdf::Catalog>& catalog,
                                                            const FeatureDemand& demand, const SafetyLimits& limits);
 
-}  // namespace vantle
+}  // namespace vantle::structure

@@ -2,7 +2,7 @@
 
 #include "vantle/structure/document_features.hpp"
 
-namespace vantle {
+namespace vantle::structure {
 
 namespace {
 
@@ -108,4 +108,4 @@ PdfResult<Unit> inspect_structure_tree(const pdf::Document& document, const pdf:
     return walker.kids(k, Context{}, 0);
 }
 
-}  // namespace vantle
+}  // namespace vantle::structure

@@ -160,7 +160,7 @@ struct CollectContext {
     RowSink& sink;
 
     const PdfDocument& doc() const { return preparation.normalized; }
-    const DocumentFeatureSummary& features() const { return inspections.document_features; }
+    const structure::DocumentFeatureSummary& features() const { return inspections.document_features; }
 
     document::RowInput document_input() const {
         return {doc(), inspections.header, inspections.object_limits, features(), inspections.content};

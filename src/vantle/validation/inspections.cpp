@@ -6,12 +6,13 @@ namespace vantle {
 
 InspectionPlan InspectionPlan::for_profile(ValidationProfile profile) {
     InspectionPlan plan;
-    plan.document_features = FeatureDemand::for_profile(profile);
+    plan.document_features = structure::FeatureDemand::for_profile(profile);
     plan.unicode_names = is_pdfa23(profile) ? InspectionNeed::Required : InspectionNeed::Unknown;
     return plan;
 }
 
-void InspectionPlan::after_content_discovery(const content::ContentDiscovery& d, const DocumentFeatureSummary& f) {
+void InspectionPlan::after_content_discovery(const content::ContentDiscovery& d,
+                                            const structure::DocumentFeatureSummary& f) {
     auto settle = [](InspectionNeed& need, bool required) {
         if (need == InspectionNeed::Unknown) need = required ? InspectionNeed::Required : InspectionNeed::NotApplicable;
     };
@@ -26,8 +27,8 @@ namespace {
 
 PdfResult<Unit> inspect_features(InspectionContext& ctx, InspectionSummary& summary) {
     const ValidationPreparation& prep = ctx.preparation;
-    VANTLE_TRY(summary.document_features,
-               inspect_document_features(*prep.document, prep.catalog, ctx.plan.document_features, ctx.limits));
+    VANTLE_TRY(summary.document_features, structure::inspect_document_features(*prep.document, prep.catalog,
+                                                                               ctx.plan.document_features, ctx.limits));
     return Unit{};
 }
 

@@ -43,7 +43,7 @@ enum class InspectionStage : std::uint8_t {
 };
 
 struct InspectionPlan {
-    FeatureDemand document_features;
+    structure::FeatureDemand document_features;
     InspectionNeed font_details = InspectionNeed::Unknown;
     InspectionNeed xobjects = InspectionNeed::Unknown;
     InspectionNeed annotations = InspectionNeed::Unknown;
@@ -53,7 +53,8 @@ struct InspectionPlan {
 
     static InspectionPlan for_profile(ValidationProfile profile);
     // Settles every Unknown need from what the content walk and the catalog showed.
-    void after_content_discovery(const content::ContentDiscovery& discovery, const DocumentFeatureSummary& features);
+    void after_content_discovery(const content::ContentDiscovery& discovery,
+                                 const structure::DocumentFeatureSummary& features);
 };
 
 struct InspectionSummary {
@@ -65,7 +66,7 @@ struct InspectionSummary {
     annotations::AnnotationSummary annotations;
     actions::ActionSummary actions;
     forms::FormSummary forms;
-    DocumentFeatureSummary document_features;
+    structure::DocumentFeatureSummary document_features;
     syntax::ObjectLimitsSummary object_limits;
     stream_safety::StreamSafetySummary stream_safety;
     names::UnicodeNameSummary unicode_names;
