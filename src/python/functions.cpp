@@ -218,10 +218,14 @@ PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap) {
         Finished finished;
         std::unique_ptr<StackThread> thread;
         Py_BEGIN_ALLOW_THREADS
-        thread = StackThread::start(std::max(kRunStack, run_stack_size(options.limits)), [&] {
-            outcome(run);
-            finished.set();
-        });
+        try {
+            thread = StackThread::start(std::max(kRunStack, run_stack_size(options.limits)), [&] {
+                outcome(run);
+                finished.set();
+            });
+        } catch (...) {  // no memory even for the thread's bookkeeping: run here instead
+            thread.reset();
+        }
         if (thread) {
             while (!finished.wait_for(kSignalPoll)) {
                 Py_BLOCK_THREADS
