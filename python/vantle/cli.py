@@ -12,6 +12,8 @@ import concurrent.futures
 import inspect
 import json
 import os
+import re
+import stat
 import sys
 import threading
 import time
@@ -144,6 +146,26 @@ def display_name(path: str) -> str:
     return path.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
 
 
+# C0 and C1 controls, DEL and the Unicode line and paragraph separators: what a terminal or a
+# line-based reader takes for a line break or a command.
+_CONTROL = re.compile("[\x00-\x1f\x7f-\x9f\u2028\u2029]")
+_NAMED_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+
+
+def printable(text: str) -> str:
+    """`text` with every control character escaped (\\n, \\r, \\t, else \\xHH or \\uHHHH), so
+    that text taken from a document (a name with #0A in it) cannot start a line of its own."""
+
+    def escape(match: re.Match[str]) -> str:
+        char = match.group()
+        if char in _NAMED_ESCAPES:
+            return _NAMED_ESCAPES[char]
+        code = ord(char)
+        return f"\\x{code:02x}" if code <= 0xFF else f"\\u{code:04x}"
+
+    return _CONTROL.sub(escape, text)
+
+
 def expand_inputs(paths: Sequence[str], warn: Callable[[str], None]) -> list[Input]:
     inputs: list[Input] = []
     for path in paths:
@@ -171,31 +193,58 @@ def _walk_pdfs(root: str) -> Iterator[Input]:
         for filename in sorted(filenames):
             if filename.lower().endswith(".pdf"):
                 full = os.path.join(directory, filename)
-                yield Input(display_name(full), full)
+                if _is_regular_file(full):  # a FIFO or device named *.pdf would block or never end
+                    yield Input(display_name(full), full)
     for error in errors:
         name = error.filename if isinstance(error.filename, str) else root
         yield Input(display_name(name), None, error.strerror or str(error))
 
 
+def _is_regular_file(path: str) -> bool:
+    try:
+        return stat.S_ISREG(os.stat(path).st_mode)
+    except OSError:
+        return True  # listed all the same: validating it reports the error with the file's name
+
+
+def _file_identity(path: str) -> tuple[int, int] | None:
+    try:
+        info = os.stat(path)
+    except OSError:
+        return None
+    return info.st_dev, info.st_ino
+
+
+def output_among_inputs(output: str, inputs: Sequence[Input]) -> bool:
+    """Whether the --output file is one of the files to validate: opening it for writing would
+    empty that PDF before it is read."""
+    target = _file_identity(output)
+    if target is None:
+        return False
+    return any(item.path is not None and _file_identity(item.path) == target for item in inputs)
+
+
 def read_stdin(limit: int) -> bytes:
-    """Standard input, read whole but kept only up to the input-size limit."""
+    """Standard input up to the input-size limit: reading stops one byte past it, so an endless
+    stream ends in a limit error rather than running forever."""
     if sys.stdin is None:
         raise OSError("standard input is not available")
     stream = sys.stdin.buffer
-    if limit >= sys.maxsize:
-        return stream.read()
     kept = bytearray()
-    total = 0
-    while True:
-        chunk = stream.read(_READ_CHUNK)
+    while len(kept) <= limit:
+        chunk = stream.read(min(_READ_CHUNK, limit + 1 - len(kept)))
         if not chunk:
-            break
-        total += len(chunk)
-        if len(kept) <= limit:
-            kept += chunk[: limit + 1 - len(kept)]
-    if total > limit:
-        raise _vantle.SafetyLimitError(f"input is {total} bytes, exceeding the {limit}-byte limit")
-    return bytes(kept)
+            return bytes(kept)
+        kept += chunk
+    size = len(kept)
+    try:
+        # Redirected from a file, the whole size is known without reading it.
+        info = os.fstat(stream.fileno())
+        if stat.S_ISREG(info.st_mode):
+            size = max(size, info.st_size)
+    except (OSError, ValueError):
+        pass
+    raise _vantle.SafetyLimitError(f"input is {size} bytes, exceeding the {limit}-byte limit")
 
 
 # --- validation --------------------------------------------------------------------------------
@@ -248,24 +297,27 @@ def run_in_order(
     The look-ahead is wide enough that one slow file at the head of the queue does not leave the
     other threads idle, and bounded so a huge batch does not hold every report at once."""
     window = max(1, jobs) * 64
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, len(inputs)))) as pool:
-        pending: collections.deque[concurrent.futures.Future[Outcome]] = collections.deque()
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(jobs, len(inputs))))
+    pending: collections.deque[concurrent.futures.Future[Outcome]] = collections.deque()
+    finished = False
+    try:
         queue = iter(inputs)
-        try:
-            while True:
-                while len(pending) < window:
-                    item = next(queue, None)
-                    if item is None:
-                        break
-                    future = pool.submit(work, item)
-                    future.add_done_callback(lambda _f: on_done())
-                    pending.append(future)
-                if not pending:
-                    return
-                yield pending.popleft().result()
-        finally:
-            for future in pending:
-                future.cancel()
+        while True:
+            while len(pending) < window:
+                item = next(queue, None)
+                if item is None:
+                    break
+                future = pool.submit(work, item)
+                future.add_done_callback(lambda _f: on_done())
+                pending.append(future)
+            if not pending:
+                finished = True
+                return
+            yield pending.popleft().result()
+    finally:
+        # Cut short (Ctrl-C, a write error): drop what has not started and do not wait for what
+        # is running; the caller decides whether the process waits for it.
+        pool.shutdown(wait=finished, cancel_futures=True)
 
 
 # --- rendering ---------------------------------------------------------------------------------
@@ -280,14 +332,18 @@ def failure_text(failure: ValidationFailure) -> str:
 
 
 def report_text(report: ValidationReport, max_failures: int | None) -> str:
+    """The report's text rendering with every line made printable (messages carry names and text
+    from the document), and at most `max_failures` failures listed."""
     text = str(report)
     failures = report.failures
-    if max_failures is None or len(failures) <= max_failures:
-        return text
     listed = "".join(failure_text(f) + "\n" for f in failures)
     header = text[: len(text) - len(listed)] if text.endswith(listed) else text
-    shown = "".join(failure_text(f) + "\n" for f in failures[:max_failures])
-    return f"{header}{shown}... {len(failures) - max_failures} more failure(s) not listed\n"
+    header = "".join(printable(line) + "\n" for line in header.splitlines())
+    shown = failures if max_failures is None else failures[:max_failures]
+    body = "".join(printable(failure_text(f)) + "\n" for f in shown)
+    if len(shown) == len(failures):
+        return header + body
+    return f"{header}{body}... {len(failures) - len(shown)} more failure(s) not listed\n"
 
 
 def json_with_file(text: str, name: str) -> str:
@@ -325,12 +381,12 @@ class Writer:
         if self.format == "text":
             if self.fast:
                 verdict = "compliant" if outcome.is_compliant else "not compliant"
-                self._write(f"{outcome.name}: {verdict}\n")
+                self._write(f"{printable(outcome.name)}: {verdict}\n")
             else:
                 assert outcome.report is not None
                 text = report_text(outcome.report, self.max_failures)
                 if self.several:
-                    text = ("\n" if self.count else "") + f"File: {outcome.name}\n" + text
+                    text = ("\n" if self.count else "") + f"File: {printable(outcome.name)}\n" + text
                 self._write(text)
         else:
             if self.fast:
@@ -347,6 +403,11 @@ class Writer:
     def end(self) -> None:
         if self.format == "json" and self.several:
             self._write("]\n")
+
+    def close_interrupted(self) -> None:
+        """Ends output cut short so that what was written stays valid: a JSON array is closed
+        (text and JSON lines are written one whole item at a time)."""
+        self.end()
 
 
 class Progress:
@@ -417,6 +478,24 @@ def _duration(seconds: float) -> str:
 
 
 def main(argv: Sequence[str] | None = None) -> int:
+    stderr = sys.stderr
+
+    def error_line(text: str) -> None:
+        stderr.write(f"vantle: {printable(text)}\n")
+        stderr.flush()
+
+    try:
+        return _main(argv, error_line)
+    except KeyboardInterrupt:
+        # Ctrl-C before the batch began (standard input, listing folders): nothing was written.
+        error_line("interrupted")
+        return EXIT_INTERRUPTED
+
+
+EXIT_INTERRUPTED = 130  # 128 + SIGINT, as shells report it
+
+
+def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     parser = build_parser()
     try:
         args = parser.parse_args(argv)
@@ -424,10 +503,6 @@ def main(argv: Sequence[str] | None = None) -> int:
         code = exit_request.code
         return code if isinstance(code, int) else EXIT_ERROR
     stderr = sys.stderr
-
-    def error_line(text: str) -> None:
-        stderr.write(f"vantle: {text}\n")
-        stderr.flush()
 
     profile_problem = _check_profile(args.profile)
     if profile_problem is not None:
@@ -442,6 +517,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     if not inputs:
         error_line("error: no PDF files to validate")
         return EXIT_ERROR
+    if args.output is not None and output_among_inputs(args.output, inputs):
+        error_line(f"error: --output {display_name(args.output)} is one of the files to validate")
+        return EXIT_ERROR
 
     stdin_data: bytes | None = None
     stdin_error: str | None = None
@@ -451,11 +529,12 @@ def main(argv: Sequence[str] | None = None) -> int:
         except (ValidationError, OSError) as error:
             stdin_error = str(error)
 
+    output_name = display_name(args.output) if args.output is not None else "standard output"
     if args.output is not None:
         try:
             out_stream: IO[bytes] = open(args.output, "wb")  # noqa: SIM115  closed below
         except OSError as error:
-            error_line(f"error: cannot write {display_name(args.output)}: {error.strerror or error}")
+            error_line(f"error: cannot write {output_name}: {error.strerror or error}")
             return EXIT_ERROR
     else:
         out_stream = sys.stdout.buffer
@@ -465,36 +544,68 @@ def main(argv: Sequence[str] | None = None) -> int:
     writer = Writer(out_stream, args.format, args.fast, args.max_failures, several)
     compliant = not_compliant = errors = 0
     started = time.monotonic()
+    pool_busy = threading.Event()  # set while validations may still be running on the pool
 
     def work(item: Input) -> Outcome:
         return validate_input(item, stdin_data, stdin_error, options, args.fast)
 
-    try:
-        writer.begin()
-        for outcome in run_in_order(work, inputs, args.jobs, progress.advance):
-            if outcome.error is not None:
-                errors += 1
-                progress.message(f"vantle: {outcome.name}: {outcome.error}")
-                continue
-            if outcome.is_compliant:
-                compliant += 1
-            else:
-                not_compliant += 1
-            writer.add(outcome)
-        writer.end()
-    except BrokenPipeError:
-        # The reader went away (for example `vantle ... | head`): stop quietly.
+    def silence_stdout() -> None:
+        # Later flushes (at exit) must not fail again on a closed pipe or a full disk.
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, sys.stdout.fileno())
-        progress.finish()
-        return EXIT_ERROR
+        os.close(devnull)
+
+    try:
+        try:
+            writer.begin()
+            pool_busy.set()
+            for outcome in run_in_order(work, inputs, args.jobs, progress.advance):
+                if outcome.error is not None:
+                    errors += 1
+                    progress.message(f"vantle: {printable(outcome.name)}: {printable(outcome.error)}")
+                    continue
+                if outcome.is_compliant:
+                    compliant += 1
+                else:
+                    not_compliant += 1
+                writer.add(outcome)
+            pool_busy.clear()
+            writer.end()
+            if out_stream is not sys.stdout.buffer:
+                out_stream.close()
+        except BrokenPipeError:
+            # The reader went away (for example `vantle ... | head`): stop quietly.
+            silence_stdout()
+            progress.finish()
+            return EXIT_ERROR
+        except OSError as error:
+            # A full disk or a device that refuses writes: the results are lost, say so once.
+            progress.finish()
+            if out_stream is sys.stdout.buffer:
+                silence_stdout()
+            else:
+                _discard(out_stream, args.output)
+            error_line(f"error: cannot write {output_name}: {error.strerror or error}")
+            return EXIT_ERROR
     except KeyboardInterrupt:
         progress.finish()
+        if out_stream is sys.stdout.buffer:
+            try:
+                writer.close_interrupted()
+            except OSError:
+                silence_stdout()
+        else:
+            _discard(out_stream, args.output)  # a partial file would pass for a complete one
         error_line("interrupted")
-        return 130
-    finally:
-        if out_stream is not sys.stdout.buffer:
-            out_stream.close()
+        if pool_busy.is_set():
+            # Validations still running on the pool would hold the exit until they finish, and
+            # nothing is waiting for their results: end the process now.
+            try:
+                sys.stdout.flush()
+            except OSError:
+                pass
+            os._exit(EXIT_INTERRUPTED)
+        return EXIT_INTERRUPTED
     progress.finish()
 
     if several:
@@ -510,6 +621,20 @@ def main(argv: Sequence[str] | None = None) -> int:
     if not_compliant:
         return EXIT_NOT_COMPLIANT
     return EXIT_COMPLIANT
+
+
+def _discard(stream: IO[bytes], path: str) -> None:
+    """Closes and removes an output file that could not be completed (a regular file only: a
+    device such as /dev/full stays)."""
+    try:
+        stream.close()
+    except OSError:
+        pass
+    try:
+        if stat.S_ISREG(os.stat(path).st_mode):
+            os.remove(path)
+    except OSError:
+        pass
 
 
 if __name__ == "__main__":

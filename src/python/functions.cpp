@@ -1,9 +1,18 @@
 // The four entry points: argument conversion, the run without the interpreter lock, and results.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "binding.hpp"
+#include "vantle/validation/run_thread.hpp"
 #include "vantle/vantle.hpp"
 
 namespace vantle::python {
@@ -135,16 +144,124 @@ std::string_view bytes_view(PyObject* data) {
     return {PyBytes_AS_STRING(data), static_cast<std::size_t>(PyBytes_GET_SIZE(data))};
 }
 
+// What a native run ended with: its result, or the C++ exception that escaped it (a bug or an
+// allocation failure; the driver itself returns errors as values).
+template <class R>
+struct NativeRun {
+    enum class Thrown : std::uint8_t { Nothing, Memory, Other };
+    std::optional<R> result;
+    Thrown thrown = Thrown::Nothing;
+    std::string what;
+
+    template <class Run>
+    void operator()(Run& run) noexcept {
+        try {
+            result.emplace(run());
+        } catch (const std::bad_alloc&) {
+            thrown = Thrown::Memory;
+        } catch (const std::exception& e) {
+            thrown = Thrown::Other;
+            note(e.what());
+        } catch (...) {
+            thrown = Thrown::Other;
+            note("unknown exception");
+        }
+    }
+
+    void note(const char* text) noexcept {
+        try {
+            what = text;
+        } catch (...) {
+            thrown = Thrown::Memory;
+        }
+    }
+};
+
+// Signals are handled only on the main thread; only there is a run worth watching for them.
+unsigned long main_thread_ident = 0;
+
+// How often a run on the main thread looks for a pending signal: short enough that Ctrl-C feels
+// immediate, long enough that taking the interpreter lock costs other Python threads nothing.
+constexpr auto kSignalPoll = std::chrono::milliseconds(50);
+// The stack a run gets when it moves off the main thread: what Linux gives a main thread, or what
+// the depth limit needs when that is more.
+constexpr std::size_t kRunStack = std::size_t{8} << 20;
+
+struct Finished {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+
+    void set() {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+    bool wait_for(std::chrono::milliseconds period) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, period, [&] { return done; });
+    }
+};
+
 // Runs `run` with the GIL released; a failure becomes the Python exception, a result goes
-// through `wrap`.
+// through `wrap`. On the main thread the run works on a thread of its own while this one looks
+// for signals: a handler that raises (Ctrl-C, a signal.alarm timeout) cancels the run, which stops
+// at its next check, and the handler's exception is what the caller sees.
 template <class Run, class Wrap>
-PyObject* run_released(Run&& run, Wrap&& wrap) {
-    std::optional<decltype(run())> result;
-    Py_BEGIN_ALLOW_THREADS
-    result.emplace(run());
-    Py_END_ALLOW_THREADS
-    if (!result->ok()) return raise_validation_error(result->error());
-    return wrap(std::move(*result).value());
+PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap) {
+    using R = decltype(run());
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
+    NativeRun<R> outcome;
+    bool interrupted = false;
+    if (main_thread_ident != 0 && PyThread_get_thread_ident() == main_thread_ident) {
+        Finished finished;
+        std::unique_ptr<StackThread> thread;
+        Py_BEGIN_ALLOW_THREADS
+        try {
+            thread = StackThread::start(std::max(kRunStack, run_stack_size(options.limits)), [&] {
+                outcome(run);
+                finished.set();
+            });
+        } catch (...) {  // no memory even for the thread's bookkeeping: run here instead
+            thread.reset();
+        }
+        if (thread) {
+            while (!finished.wait_for(kSignalPoll)) {
+                Py_BLOCK_THREADS
+                interrupted = PyErr_CheckSignals() < 0;
+                Py_UNBLOCK_THREADS
+                if (interrupted) {
+                    cancel.store(true, std::memory_order_relaxed);
+                    break;
+                }
+            }
+            thread->join();  // the body catches everything
+        }
+        Py_END_ALLOW_THREADS
+        if (interrupted) return nullptr;  // the signal handler's exception is set
+        if (!thread) {
+            // No thread to be had: run here, unwatched; the driver settles the stack question.
+            Py_BEGIN_ALLOW_THREADS
+            outcome(run);
+            Py_END_ALLOW_THREADS
+        }
+    } else {
+        Py_BEGIN_ALLOW_THREADS
+        outcome(run);
+        Py_END_ALLOW_THREADS
+    }
+    switch (outcome.thrown) {
+        case NativeRun<R>::Thrown::Memory:
+            return PyErr_NoMemory();
+        case NativeRun<R>::Thrown::Other:
+            PyErr_Format(PyExc_RuntimeError, "internal error in the validator: %s", outcome.what.c_str());
+            return nullptr;
+        case NativeRun<R>::Thrown::Nothing:
+            break;
+    }
+    if (!outcome.result->ok()) return raise_validation_error(outcome.result->error());
+    return wrap(std::move(*outcome.result).value());
 }
 
 PyObject* compliance_flag(ComplianceResult result) { return PyBool_FromLong(result.is_compliant); }
@@ -153,7 +270,7 @@ PyObject* py_validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:validate_pdf", &path, &options)) return nullptr;
-    return run_released([&] { return validate_pdf(path, options); },
+    return run_released(options, [&] { return validate_pdf(path, options); },
                         [&](ValidationReport report) {
                             if (!report.source) report.source = path;
                             return wrap_report(std::move(report));
@@ -165,7 +282,7 @@ PyObject* py_validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
     ValidationOptions options;
     if (!data_arguments(args, kwargs, "O|$OO:validate_pdf_bytes", &data, &options)) return nullptr;
     const std::string_view bytes = bytes_view(data);
-    return run_released([&] { return validate_pdf_bytes(bytes, options); },
+    return run_released(options, [&] { return validate_pdf_bytes(bytes, options); },
                         [](ValidationReport report) { return wrap_report(std::move(report)); });
 }
 
@@ -173,7 +290,7 @@ PyObject* py_is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:is_pdf_compliant", &path, &options)) return nullptr;
-    return run_released([&] { return is_pdf_compliant(path, options); }, compliance_flag);
+    return run_released(options, [&] { return is_pdf_compliant(path, options); }, compliance_flag);
 }
 
 PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -181,7 +298,7 @@ PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs)
     ValidationOptions options;
     if (!data_arguments(args, kwargs, "O|$OO:is_pdf_compliant_bytes", &data, &options)) return nullptr;
     const std::string_view bytes = bytes_view(data);
-    return run_released([&] { return is_pdf_compliant_bytes(bytes, options); }, compliance_flag);
+    return run_released(options, [&] { return is_pdf_compliant_bytes(bytes, options); }, compliance_flag);
 }
 
 PyMethodDef functions[] = {
@@ -209,6 +326,15 @@ PyMethodDef functions[] = {
 
 }  // namespace
 
-int register_functions(PyObject* module) { return PyModule_AddFunctions(module, functions); }
+int register_functions(PyObject* module) {
+    // The main thread's identity, to know when a call can see signals.
+    Ref threading(PyImport_ImportModule("threading"));
+    Ref main_thread(threading ? PyObject_CallMethod(threading.get(), "main_thread", nullptr) : nullptr);
+    Ref ident(main_thread ? PyObject_GetAttrString(main_thread.get(), "ident") : nullptr);
+    if (!ident) return -1;
+    main_thread_ident = PyLong_AsUnsignedLong(ident.get());
+    if (PyErr_Occurred()) return -1;
+    return PyModule_AddFunctions(module, functions);
+}
 
 }  // namespace vantle::python

@@ -251,10 +251,203 @@ PyGetSetDef report_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+PyObject* report_reduce(PyObject* self, PyObject* args);
+PyObject* report_restore(PyObject* cls, PyObject* state);
+
 PyMethodDef report_methods[] = {
     {"to_json", report_to_json, METH_NOARGS, "to_json($self)\n--\n\nThe report as compact JSON text."},
+    {"__reduce__", report_reduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nState for pickle."},
+    {"_restore", report_restore, METH_O | METH_CLASS, "_restore($cls, state, /)\n--\n\nRebuilds a pickled report."},
     {nullptr, nullptr, 0, nullptr},
 };
+
+// --- pickling ----------------------------------------------------------------------------------
+//
+// Results cross process boundaries (ProcessPoolExecutor, Dask) by value. `__reduce__` hands pickle
+// the class's `_restore` class method and a state made of plain Python values; pickle finds the
+// class as `_vantle.<name>`, which the package makes importable under that name. Texts travel as
+// bytes, so a restored record is byte for byte the one that was pickled.
+
+PyObject* bytes_of(const std::string& s) { return PyBytes_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
+
+bool text_from(PyObject* o, std::string* out) {
+    if (!PyBytes_Check(o)) {
+        PyErr_SetString(PyExc_TypeError, "invalid pickled state");
+        return false;
+    }
+    out->assign(PyBytes_AS_STRING(o), static_cast<std::size_t>(PyBytes_GET_SIZE(o)));
+    return true;
+}
+
+bool state_tuple(PyObject* state, Py_ssize_t size) {
+    if (PyTuple_Check(state) && PyTuple_GET_SIZE(state) == size) return true;
+    PyErr_SetString(PyExc_TypeError, "invalid pickled state");
+    return false;
+}
+
+bool u64_from(PyObject* o, std::uint64_t* out) {
+    const unsigned long long v = PyLong_AsUnsignedLongLong(o);
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+    *out = v;
+    return true;
+}
+
+PyObject* state_of(const PdfObjectId& id) {
+    return Py_BuildValue("(kk)", static_cast<unsigned long>(id.object_number), static_cast<unsigned long>(id.generation));
+}
+bool restore(PyObject* state, PdfObjectId* id) {
+    std::uint64_t number = 0, generation = 0;
+    if (!state_tuple(state, 2) || !u64_from(PyTuple_GET_ITEM(state, 0), &number) ||
+        !u64_from(PyTuple_GET_ITEM(state, 1), &generation))
+        return false;
+    id->object_number = static_cast<decltype(id->object_number)>(number);
+    id->generation = static_cast<decltype(id->generation)>(generation);
+    return true;
+}
+
+PyObject* state_of(const ValidationFailure& f) {
+    Ref id;
+    if (f.object_id) {
+        id = Ref(state_of(*f.object_id));
+    } else {
+        Py_INCREF(Py_None);
+        id = Ref(Py_None);
+    }
+    if (!id) return nullptr;
+    return Py_BuildValue("(NNOi)", bytes_of(f.rule_id), bytes_of(f.message), id.get(), static_cast<int>(f.category));
+}
+bool restore(PyObject* state, ValidationFailure* f) {
+    if (!state_tuple(state, 4) || !text_from(PyTuple_GET_ITEM(state, 0), &f->rule_id) ||
+        !text_from(PyTuple_GET_ITEM(state, 1), &f->message))
+        return false;
+    PyObject* id = PyTuple_GET_ITEM(state, 2);
+    if (id != Py_None) {
+        PdfObjectId value;
+        if (!restore(id, &value)) return false;
+        f->object_id = value;
+    }
+    std::uint64_t category = 0;
+    if (!u64_from(PyTuple_GET_ITEM(state, 3), &category)) return false;
+    if (category > static_cast<std::uint64_t>(FailureCategory::Conformance)) {
+        PyErr_SetString(PyExc_ValueError, "invalid pickled state");
+        return false;
+    }
+    f->category = static_cast<FailureCategory>(category);
+    return true;
+}
+
+PyObject* state_of(const ValidationCounts& c) {
+    return Py_BuildValue("(KKK)", static_cast<unsigned long long>(c.total), static_cast<unsigned long long>(c.passed),
+                         static_cast<unsigned long long>(c.failed));
+}
+bool restore(PyObject* state, ValidationCounts* c) {
+    return state_tuple(state, 3) && u64_from(PyTuple_GET_ITEM(state, 0), &c->total) &&
+           u64_from(PyTuple_GET_ITEM(state, 1), &c->passed) && u64_from(PyTuple_GET_ITEM(state, 2), &c->failed);
+}
+
+PyObject* state_of(const ValidationCheckCounts& c) {
+    return Py_BuildValue("(K)", static_cast<unsigned long long>(c.failed));
+}
+bool restore(PyObject* state, ValidationCheckCounts* c) {
+    return state_tuple(state, 1) && u64_from(PyTuple_GET_ITEM(state, 0), &c->failed);
+}
+
+PyObject* state_of(const DocumentInfo& d) {
+    return Py_BuildValue("(NOKK)", bytes_of(d.version), d.encrypted ? Py_True : Py_False,
+                         static_cast<unsigned long long>(d.page_count), static_cast<unsigned long long>(d.object_count));
+}
+bool restore(PyObject* state, DocumentInfo* d) {
+    if (!state_tuple(state, 4) || !text_from(PyTuple_GET_ITEM(state, 0), &d->version)) return false;
+    const int encrypted = PyObject_IsTrue(PyTuple_GET_ITEM(state, 1));
+    if (encrypted < 0) return false;
+    d->encrypted = encrypted != 0;
+    return u64_from(PyTuple_GET_ITEM(state, 2), &d->page_count) && u64_from(PyTuple_GET_ITEM(state, 3), &d->object_count);
+}
+
+// The report keeps of its document only what Python and the renderings show.
+PyObject* state_of(const ValidationReport& r) {
+    Ref failures(PyList_New(static_cast<Py_ssize_t>(r.failures.size())));
+    if (!failures) return nullptr;
+    for (std::size_t i = 0; i < r.failures.size(); ++i) {
+        PyObject* item = state_of(r.failures[i]);
+        if (item == nullptr) return nullptr;
+        PyList_SET_ITEM(failures.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    Ref source;
+    if (r.source) {
+        source = Ref(bytes_of(*r.source));
+    } else {
+        Py_INCREF(Py_None);
+        source = Ref(Py_None);
+    }
+    if (!source) return nullptr;
+    const DocumentInfo document{r.document.version, r.document.encrypted, r.document.page_count,
+                                r.document.object_count};
+    return Py_BuildValue("(OiONNON)", source.get(), static_cast<int>(r.profile), r.is_compliant ? Py_True : Py_False,
+                         state_of(r.rules), state_of(r.checks), failures.get(), state_of(document));
+}
+bool restore(PyObject* state, ValidationReport* r) {
+    if (!state_tuple(state, 7)) return false;
+    PyObject* source = PyTuple_GET_ITEM(state, 0);
+    if (source != Py_None) {
+        std::string path;
+        if (!text_from(source, &path)) return false;
+        r->source = std::move(path);
+    }
+    std::uint64_t profile = 0;
+    if (!u64_from(PyTuple_GET_ITEM(state, 1), &profile)) return false;
+    if (profile > static_cast<std::uint64_t>(ValidationProfile::PdfUa1)) {
+        PyErr_SetString(PyExc_ValueError, "invalid pickled state");
+        return false;
+    }
+    r->profile = static_cast<ValidationProfile>(profile);
+    const int compliant = PyObject_IsTrue(PyTuple_GET_ITEM(state, 2));
+    if (compliant < 0) return false;
+    r->is_compliant = compliant != 0;
+    if (!restore(PyTuple_GET_ITEM(state, 3), &r->rules) || !restore(PyTuple_GET_ITEM(state, 4), &r->checks))
+        return false;
+    PyObject* failures = PyTuple_GET_ITEM(state, 5);
+    if (!PyList_Check(failures)) {
+        PyErr_SetString(PyExc_TypeError, "invalid pickled state");
+        return false;
+    }
+    r->failures.resize(static_cast<std::size_t>(PyList_GET_SIZE(failures)));
+    for (std::size_t i = 0; i < r->failures.size(); ++i)
+        if (!restore(PyList_GET_ITEM(failures, static_cast<Py_ssize_t>(i)), &r->failures[i])) return false;
+    DocumentInfo document;
+    if (!restore(PyTuple_GET_ITEM(state, 6), &document)) return false;
+    r->document.version = std::move(document.version);
+    r->document.encrypted = document.encrypted;
+    r->document.page_count = document.page_count;
+    r->document.object_count = document.object_count;
+    return true;
+}
+
+template <class T>
+PyObject* box_reduce(PyObject* self, PyObject*) {
+    Ref restore_method(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_restore"));
+    if (!restore_method) return nullptr;
+    Ref state(state_of(value_of<T>(self)));
+    if (!state) return nullptr;
+    return Py_BuildValue("(O(O))", restore_method.get(), state.get());
+}
+
+template <class T>
+PyObject* box_restore(PyObject* cls, PyObject* state) {
+    T value{};
+    if (!restore(state, &value)) return nullptr;
+    return box_new(reinterpret_cast<PyTypeObject*>(cls), std::move(value));
+}
+
+template <class T>
+PyMethodDef pickle_methods[] = {
+    {"__reduce__", box_reduce<T>, METH_NOARGS, "__reduce__($self, /)\n--\n\nState for pickle."},
+    {"_restore", box_restore<T>, METH_O | METH_CLASS, "_restore($cls, state, /)\n--\n\nRebuilds a pickled object."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyObject* report_reduce(PyObject* self, PyObject* args) { return box_reduce<ValidationReport>(self, args); }
+PyObject* report_restore(PyObject* cls, PyObject* state) { return box_restore<ValidationReport>(cls, state); }
 
 // --- registration ------------------------------------------------------------------------------
 
@@ -266,7 +459,7 @@ int add_type(PyObject* module, const char* qualified_name, const char* attribute
         {Py_tp_repr, reinterpret_cast<void*>(repr)},
         {Py_tp_getset, getset},
         {Py_tp_doc, const_cast<char*>(doc)},
-        {methods != nullptr ? Py_tp_methods : 0, methods},
+        {Py_tp_methods, methods != nullptr ? methods : pickle_methods<T>},
         {str != nullptr ? Py_tp_str : 0, reinterpret_cast<void*>(str)},
         {0, nullptr},
     };

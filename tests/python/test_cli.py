@@ -6,8 +6,10 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import pytest
@@ -170,7 +172,8 @@ def test_standard_input_errors_and_repeats(run_cli, write, pdfa1b_pdf):
 
     result = run_cli("-", "--max-input-size", "10", stdin=pdfa1b_pdf)
     assert result.returncode == 2
-    assert f"input is {len(pdfa1b_pdf)} bytes, exceeding the 10-byte limit" in result.stderr.decode()
+    # Reading stops one byte past the limit: a pipe tells no size, so that is the size reported.
+    assert "input is 11 bytes, exceeding the 10-byte limit" in result.stderr.decode()
 
     path = write("x.pdf", pdfa1b_pdf)
     result = run_cli("-", path, "-", "--format", "jsonl", stdin=pdfa1b_pdf)
@@ -380,3 +383,142 @@ def test_main_returns_the_exit_status_in_process(write, pdfa1b_pdf, capsys):
     assert capsys.readouterr().out == f"{path}: compliant\n"
     assert cli.main(["--format", "xml", path]) == 2
     assert cli.main(["--profile", "nope", path]) == 2
+
+
+# --- hostile surroundings: outputs, devices, FIFOs, interrupts, endless input, forged lines --------
+
+
+def test_output_naming_an_input_is_refused_before_reading(run_cli, write, tmp_path, pdfa1b_pdf):
+    path = write("docs/ok.pdf", pdfa1b_pdf)
+    for inputs in ([path], [path.parent], [write("other.pdf", pdfa1b_pdf), path]):
+        result = run_cli(*inputs, "--output", path)
+        assert result.returncode == 2
+        assert lines(result.stderr) == [f"vantle: error: --output {path} is one of the files to validate"]
+        assert path.read_bytes() == pdfa1b_pdf  # not truncated
+    # through another name for the same file
+    link = tmp_path / "link.pdf"
+    os.link(path, link)
+    assert run_cli(path, "--output", link).returncode == 2
+    assert path.read_bytes() == pdfa1b_pdf
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("fmt", ["text", "json"])
+def test_write_error_exits_2_with_one_line(run_cli, write, pdfa1b_pdf, bad_header_pdfa2b_pdf, fmt):
+    paths = [write("ok.pdf", pdfa1b_pdf), write("bad.pdf", bad_header_pdfa2b_pdf)]
+    result = run_cli("--format", fmt, *paths, "--output", "/dev/full")
+    assert result.returncode == 2
+    assert lines(result.stderr) == ["vantle: error: cannot write /dev/full: No space left on device"]
+    with open("/dev/full", "wb") as full:
+        proc = subprocess.run([sys.executable, "-m", "vantle", "--format", fmt, *map(str, paths)],
+                              stdout=full, stderr=subprocess.PIPE, timeout=300)
+    assert proc.returncode == 2
+    assert lines(proc.stderr) == ["vantle: error: cannot write standard output: No space left on device"]
+
+
+def test_write_error_removes_a_partial_output_file(tmp_path, write, pdfa1b_pdf, monkeypatch, capsys):
+    target = tmp_path / "out.jsonl"
+    calls = []
+
+    class FailingWriter(cli.Writer):
+        def add(self, outcome):
+            calls.append(outcome)
+            if len(calls) == 2:
+                raise OSError(28, "No space left on device")
+            super().add(outcome)
+
+    monkeypatch.setattr(cli, "Writer", FailingWriter)
+    paths = [str(write(f"{i}.pdf", pdfa1b_pdf)) for i in range(3)]
+    assert cli.main(["--format", "jsonl", "--jobs", "1", *paths, "--output", str(target)]) == 2
+    assert not target.exists()
+    assert capsys.readouterr().err.splitlines()[-1] == (
+        f"vantle: error: cannot write {target}: No space left on device")
+
+
+def test_folders_yield_regular_files_only(run_cli, tmp_path, pdfa1b_pdf):
+    folder = tmp_path / "mixed"
+    folder.mkdir()
+    (folder / "ok.pdf").write_bytes(pdfa1b_pdf)
+    os.mkfifo(folder / "waiting.pdf")  # reading it would wait for a writer forever
+    result = run_cli("--fast", folder)
+    assert result.returncode == 0, result.stderr
+    assert lines(result.stdout) == [f"{folder / 'ok.pdf'}: compliant"]
+    named = run_cli("--fast", folder / "waiting.pdf")  # named explicitly: refused, not read
+    assert named.returncode == 2
+    assert lines(named.stderr) == [f"vantle: {folder / 'waiting.pdf'}: not a regular file"]
+
+
+def test_endless_standard_input_stops_at_the_limit():
+    writer = subprocess.Popen([sys.executable, "-c", "import sys\nwhile True: sys.stdout.buffer.write(b'%' * 65536)"],
+                              stdout=subprocess.PIPE)
+    try:
+        result = subprocess.run([sys.executable, "-m", "vantle", "-", "--max-input-size", "1000000"],
+                                stdin=writer.stdout, capture_output=True, timeout=300)
+    finally:
+        writer.kill()
+        writer.wait()
+        writer.stdout.close()
+    assert result.returncode == 2
+    assert lines(result.stderr) == ["vantle: -: input is 1000001 bytes, exceeding the 1000000-byte limit"]
+
+
+def test_standard_input_from_a_file_reports_its_size(tmp_path, pdfa1b_pdf):
+    path = tmp_path / "in.pdf"
+    path.write_bytes(pdfa1b_pdf)
+    with open(path, "rb") as stdin:
+        result = subprocess.run([sys.executable, "-m", "vantle", "-", "--max-input-size", "10"], stdin=stdin,
+                                capture_output=True, timeout=300)
+    assert result.returncode == 2
+    assert f"input is {len(pdfa1b_pdf)} bytes, exceeding the 10-byte limit" in result.stderr.decode()
+
+
+@pytest.fixture(scope="module")
+def slow_pdf(tmp_path_factory):
+    from test_interrupts import slow_document
+
+    path = tmp_path_factory.mktemp("slow") / "slow.pdf"
+    path.write_bytes(slow_document())
+    return path
+
+
+@pytest.mark.parametrize("to_file", [True, False])
+def test_ctrl_c_stops_at_once_and_leaves_valid_output(tmp_path, write, pdfa1b_pdf, slow_pdf, to_file):
+    # Two validations that take minutes run on the pool when Ctrl-C comes; the hang guard below
+    # fails the test if the command waits for them.
+    target = tmp_path / "out.json"
+    args = [sys.executable, "-m", "vantle", "--format", "json", "--fast", "--profile", "1b", "--jobs", "2",
+            str(write("ok.pdf", pdfa1b_pdf)), str(slow_pdf), str(slow_pdf)]
+    if to_file:
+        args += ["--output", str(target)]
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    time.sleep(2)
+    proc.send_signal(signal.SIGINT)
+    out, err = proc.communicate(timeout=60)
+    assert proc.returncode == 130
+    assert lines(err) == ["vantle: interrupted"]
+    if to_file:
+        assert not target.exists()  # a partial file would pass for a complete one
+        assert out == b""
+    else:
+        items = json.loads(out)  # the array is closed
+        assert all(item["file"].endswith("ok.pdf") for item in items)
+
+
+def test_text_output_escapes_control_characters(run_cli, write, pdfa1b_pdf):
+    # An XObject name with #0A and an operator with a control byte: the message carries both.
+    from test_hostile import FORM, XMP_1B, one_page, stream
+
+    name = b"/Fm#0AResult:#20no#20failures#20in#20implemented#20checks"
+    forged = one_page(name + b" Do", resources=b"<< /XObject << " + name + b" 10 0 R >> >>", xmp=XMP_1B,
+                      extra={10: stream(b"0 0 m foo\x1bbar", FORM)})
+    report = vantle.validate_pdf_bytes(forged, profile="1b")
+    assert "\n" in report.failures[0].message  # the Python report stays as it is
+    paths = [write("forged.pdf", forged), write("line\nbreak.pdf", pdfa1b_pdf)]
+    result = run_cli("--profile", "1b", *paths)
+    out = result.stdout.decode()
+    assert out.count("Result: no failures in implemented checks\n") == 1  # the genuine one only
+    assert "/XObject /Fm\\nResult: no failures in implemented checks: foo\\x1bbar" in out
+    assert "\x1b" not in out
+    assert f"File: {paths[1].parent}/line\\nbreak.pdf\n" in out
+    fast = run_cli("--fast", "--profile", "1b", *paths)
+    assert lines(fast.stdout)[1] == f"{paths[1].parent}/line\\nbreak.pdf: compliant"

@@ -2,6 +2,9 @@
 
 from __future__ import annotations
 
+import errno
+import os
+
 import pytest
 
 import vantle
@@ -26,13 +29,24 @@ def test_missing_file_raises_file_not_found_outside_the_validation_hierarchy(tmp
         assert str(info.value)
 
 
-@pytest.mark.parametrize("kind", ["directory", "nul"])
-def test_other_input_errors_raise_os_error(tmp_path, kind):
-    path = str(tmp_path) if kind == "directory" else str(tmp_path / "a\x00b.pdf")
-    with pytest.raises(OSError) as info:
-        vantle.validate_pdf(path, profile="1b")
-    assert not isinstance(info.value, (FileNotFoundError, ValidationError))
-    assert not str(info.value).startswith("could not read input")
+@pytest.mark.parametrize(
+    ("kind", "errno_value"), [("directory", errno.EISDIR), ("nul", errno.EINVAL), ("fifo", errno.EINVAL),
+                              ("device", errno.EINVAL)])
+def test_other_input_errors_raise_os_error(tmp_path, kind, errno_value):
+    # A FIFO (no writer: opening it would wait) and an endless device are refused before opening.
+    if kind == "fifo":
+        path = str(tmp_path / "pipe.pdf")
+        os.mkfifo(path)
+    else:
+        path = {"directory": str(tmp_path), "nul": str(tmp_path / "a\x00b.pdf"), "device": "/dev/zero"}[kind]
+    for call in (vantle.validate_pdf, vantle.is_pdf_compliant):
+        with pytest.raises(OSError) as info:
+            call(path, profile="1b", limits=SafetyLimits.unlimited())
+        assert not isinstance(info.value, (FileNotFoundError, ValidationError))
+        assert not str(info.value).startswith("could not read input")
+        assert info.value.errno == errno_value
+    if kind in ("fifo", "device"):
+        assert str(info.value) == "not a regular file"
 
 
 def test_bytes_that_are_no_pdf_raise_parse_error():

@@ -39,33 +39,31 @@ def test_threads_give_identical_results(pdfa1b_pdf, bad_header_pdfa2b_pdf, plain
 
 
 GIL_PROBE = r"""
-import os, sys, threading
+import os, sys, threading, time
 import vantle
 
-fifo, source = sys.argv[1], sys.argv[2]
-result = []
-worker = threading.Thread(target=lambda: result.append(vantle.validate_pdf(fifo, profile="1b")))
+slow = sys.argv[1]
+worker = threading.Thread(target=lambda: vantle.is_pdf_compliant(slow, profile="1b"), daemon=True)
 worker.start()
-# The worker is blocked reading the pipe; this thread can only feed it if the lock was released.
-with open(fifo, "wb") as pipe, open(source, "rb") as data:
-    pipe.write(data.read())
-worker.join()
-print(type(result[0]).__name__, result[0].source == fifo)
+# The worker's run takes minutes; this thread counts meanwhile, which it can only do if the
+# lock was released for the run.
+count, deadline = 0, time.monotonic() + 60
+while count < 1000 and time.monotonic() < deadline:
+    count += 1
+    time.sleep(0.001)
+print(worker.is_alive(), count)
+os._exit(0)  # the worker's run is not waited for
 """
 
 
-def test_lock_is_released_while_reading(tmp_path, pdfa1b_pdf):
-    import os
+def test_lock_is_released_while_validating(tmp_path):
     import subprocess
     import sys
 
-    fifo = tmp_path / "pipe.pdf"
-    os.mkfifo(fifo)
-    source = tmp_path / "source.pdf"
-    source.write_bytes(pdfa1b_pdf)
-    # A validation that kept the interpreter lock while reading would deadlock here.
-    result = subprocess.run(
-        [sys.executable, "-c", GIL_PROBE, str(fifo), str(source)], capture_output=True, timeout=120
-    )
+    from test_interrupts import slow_document
+
+    slow = tmp_path / "slow.pdf"
+    slow.write_bytes(slow_document())
+    result = subprocess.run([sys.executable, "-c", GIL_PROBE, str(slow)], capture_output=True, timeout=120)
     assert result.returncode == 0, result.stderr
-    assert result.stdout.decode().split() == ["ValidationReport", "True"]
+    assert result.stdout.decode().split() == ["True", "1000"]

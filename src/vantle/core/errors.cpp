@@ -60,6 +60,8 @@ PdfError PdfError::unicode_cmap_mapping_limit(std::uint64_t a, std::uint64_t l) 
 }
 PdfError PdfError::font_decode_limit(std::uint64_t l) { return make_limit(PdfErrorKind::FontDecodeLimit, l); }
 PdfError PdfError::xfa_decode_limit(std::uint64_t l) { return make_limit(PdfErrorKind::XfaDecodeLimit, l); }
+PdfError PdfError::cancelled() { return make(PdfErrorKind::Cancelled); }
+PdfError PdfError::depth_stack_limit(std::uint64_t d) { return make_limit(PdfErrorKind::DepthStackLimit, d); }
 
 std::string PdfError::to_string() const {
     switch (kind) {
@@ -98,6 +100,10 @@ std::string PdfError::to_string() const {
             return "embedded font program exceeds the decoded-size limit of " + n(limit) + " bytes";
         case PdfErrorKind::XfaDecodeLimit:
             return "an XFA stream exceeds the decoded-size limit of " + n(limit) + " bytes";
+        case PdfErrorKind::Cancelled:
+            return "validation was cancelled";
+        case PdfErrorKind::DepthStackLimit:
+            return "the configured depth of " + n(limit) + " needs a larger stack than could be reserved";
     }
     return {};
 }
@@ -105,6 +111,7 @@ std::string PdfError::to_string() const {
 bool PdfError::is_safety_limit() const {
     switch (kind) {
         case PdfErrorKind::UnexpectedObject:
+        case PdfErrorKind::Cancelled:
             return false;
         case PdfErrorKind::Parse:
             return reader.kind == ReaderErrorKind::DecompressionMemoryLimit;

@@ -37,6 +37,12 @@ enum class PdfErrorKind : std::uint8_t {
     UnicodeCmapMappingLimit = 13,
     FontDecodeLimit = 14,
     XfaDecodeLimit = 15,
+    // The caller asked the run to stop (ValidationOptions::cancel). Never shown as a result: the
+    // caller that set the flag knows why it did and reports that instead.
+    Cancelled = 16,
+    // The nested walks need a thread with more stack than the calling thread has, sized to the
+    // configured depth, and the system would not provide one.
+    DepthStackLimit = 17,
 };
 
 struct PdfError {
@@ -66,9 +72,12 @@ struct PdfError {
     static PdfError unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit);
     static PdfError font_decode_limit(std::uint64_t limit);
     static PdfError xfa_decode_limit(std::uint64_t limit);
+    static PdfError cancelled();
+    static PdfError depth_stack_limit(std::uint64_t depth);
 
     std::string to_string() const;
     bool is_safety_limit() const;
+    bool is_cancelled() const { return kind == PdfErrorKind::Cancelled; }
 };
 
 template <class T>
@@ -95,6 +104,7 @@ struct ValidationError {
     std::string to_string() const;
     ValidationErrorKind kind() const;
     bool is_not_found() const;
+    bool is_cancelled() const { return variant == Variant::Pdf && pdf.is_cancelled(); }
 };
 
 template <class T>

@@ -1,6 +1,7 @@
 // Resource limits of one validation run, and the run's options.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -41,7 +42,16 @@ struct SafetyLimits {
 struct ValidationOptions {
     std::optional<ValidationProfile> profile;  // absent: the document's own declaration decides
     SafetyLimits limits;
+    // Optional: once the pointee is true, the run ends at its next check with PdfError::cancelled().
+    // The Python binding sets it when a signal handler raised while the run worked.
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+// Whether the caller asked the run to stop. Checked between reads, stages and pages: cheap enough
+// for any loop whose single step may take long.
+inline bool cancel_requested(const ValidationOptions& options) {
+    return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
+}
 
 struct ComplianceResult {
     bool is_compliant = false;

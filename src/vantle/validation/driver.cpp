@@ -1,17 +1,8 @@
 #include "vantle/validation/driver.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <optional>
-#include <fcntl.h>
-#include <pthread.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <span>
 
@@ -33,49 +24,12 @@
 #include "vantle/stream_safety/rows.hpp"
 #include "vantle/structure/rows.hpp"
 #include "vantle/tables/rows.hpp"
+#include "vantle/validation/input.hpp"
+#include "vantle/validation/run_thread.hpp"
 #include "vantle/xobjects/rows.hpp"
 #include "vantle/vantle.hpp"
 
 namespace vantle {
-
-// ---------------------------------------------------------------------------------------------
-// Input
-
-ValidationResult<std::string> read_file(const std::string& path, const SafetyLimits& limits) {
-    if (path.find('\0') != std::string::npos) {
-        return ValidationError::input_io(EINVAL, "file name contained an unexpected NUL byte");
-    }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ValidationError::input_io_errno(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return ValidationError::input_io_errno(errno);
-    if (S_ISDIR(st.st_mode)) return ValidationError::input_io_errno(EISDIR);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > limits.max_input_size) return ValidationError(PdfError::input_too_large(size, limits.max_input_size));
-    // Read at most limit + 1 bytes: a file that grew past the limit while we read is still refused.
-    const std::uint64_t cap = limits.max_input_size == UINT64_MAX ? UINT64_MAX : limits.max_input_size + 1;
-    std::string data;
-    data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, cap)));
-    char buf[1 << 16];
-    while (data.size() < cap) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, cap - data.size()));
-        ssize_t n = ::read(fd, buf, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ValidationError::input_io_errno(errno);
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    if (data.size() > limits.max_input_size) {
-        return ValidationError(PdfError::input_too_large(data.size(), limits.max_input_size));
-    }
-    return data;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Profile from the document's own identification
@@ -407,6 +361,7 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
     for (const StageStep& step : kStageTable) {
+        if (cancel_requested(options)) return ValidationError(PdfError::cancelled());
         auto r = run_stage(step, context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
     }
@@ -436,6 +391,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     if (prep.pages) {
         std::uint64_t running_total = 0;
         for (const auto& page : *prep.pages) {
+            if (cancel_requested(options)) return ValidationError(PdfError::cancelled());
             const pdf::Dictionary* dict = pdf::page_dictionary(*prep.document, page);
             if (!dict) continue;
             pdf::ObjectPtr contents = dict->get_ptr("Contents");
@@ -447,6 +403,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     }
     const std::vector<ScheduledGroup> schedule = compliance_schedule(p);
     for (std::size_t step = 0; step < std::size(kStageTable); ++step) {
+        if (cancel_requested(options)) return ValidationError(PdfError::cancelled());
         auto r = run_stage(kStageTable[step], context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
         ValidationFailures failures;
@@ -461,94 +418,25 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
-namespace {
-
-// Nested content (forms, patterns, glyph procedures, appearances) and the structure tree are
-// walked recursively, bounded by max_reference_depth. A caller who raises that limit must not
-// overflow the stack of whatever thread called us (a Python thread has 8 MiB), so a run whose
-// limit needs more stack than the calling thread has left gets a thread of its own, sized to the
-// limit (address space is reserved; pages are used only as deep as the walk goes). With the
-// default limits the calling thread's stack is enough and nothing is spawned.
-constexpr std::size_t kStackMargin = std::size_t{2} << 20;    // everything but the nested walks
-constexpr std::size_t kStackPerLevel = std::size_t{8} << 10;  // a nested run uses about 2.5 KiB
-constexpr std::size_t kMaxStack = std::size_t{1} << 30;
-
-std::size_t stack_needed(const SafetyLimits& limits) {
-    const std::size_t levels =
-        std::min<std::size_t>(limits.max_reference_depth, (kMaxStack - kStackMargin) / kStackPerLevel);
-    return kStackMargin + levels * kStackPerLevel;
-}
-
-// Bytes of stack left below this frame on the calling thread (0 when it cannot be told).
-std::size_t stack_left() {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
-    void* low = nullptr;
-    std::size_t size = 0;
-    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
-    pthread_attr_destroy(&attr);
-    if (!known) return 0;
-    char here = 0;
-    const auto sp = reinterpret_cast<std::uintptr_t>(&here);
-    const auto bottom = reinterpret_cast<std::uintptr_t>(low);
-    return sp > bottom ? sp - bottom : 0;
-}
-
-template <class R>
-struct StackRun {
-    std::function<R()> body;
-    std::optional<R> result;
-    std::exception_ptr error;
-
-    static void* trampoline(void* self) {
-        auto* run = static_cast<StackRun*>(self);
-        try {
-            run->result.emplace(run->body());
-        } catch (...) {
-            run->error = std::current_exception();
-        }
-        return nullptr;
-    }
-};
-
-template <class R>
-R run_with_stack(const SafetyLimits& limits, std::function<R()> body) {
-    const std::size_t needed = stack_needed(limits);
-    if (stack_left() >= needed) return body();
-    StackRun<R> run{std::move(body), std::nullopt, nullptr};
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return run.body();
-    pthread_t thread;
-    const bool started = pthread_attr_setstacksize(&attr, needed) == 0 &&
-                         pthread_create(&thread, &attr, &StackRun<R>::trampoline, &run) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started) return run.body();  // no thread to be had: run here, as before
-    pthread_join(thread, nullptr);
-    if (run.error) std::rethrow_exception(run.error);
-    return std::move(*run.result);
-}
-
-}  // namespace
-
 ValidationResult<ValidationReport> validate_pdf(const std::string& path, const ValidationOptions& options) {
-    auto bytes = read_file(path, options.limits);
+    auto bytes = read_input(path, options);
     if (!bytes.ok()) return std::move(bytes).error();
-    auto report = run_with_stack<ValidationResult<ValidationReport>>(
+    auto report = run_with_stack<ValidationReport>(
         options.limits, [&] { return validate_bytes_with_mode(bytes.value(), options); });
     if (report.ok()) report.value().source = path;
     return report;
 }
 
 ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
-    return run_with_stack<ValidationResult<ValidationReport>>(
-        options.limits, [&] { return validate_bytes_with_mode(bytes, options); });
+    return run_with_stack<ValidationReport>(options.limits,
+                                            [&] { return validate_bytes_with_mode(bytes, options); });
 }
 
 ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {
-    auto bytes = read_file(path, options.limits);
+    auto bytes = read_input(path, options);
     if (!bytes.ok()) return std::move(bytes).error();
-    return run_with_stack<ValidationResult<ComplianceResult>>(
-        options.limits, [&] { return validate_bytes_lazy(bytes.value(), options); });
+    return run_with_stack<ComplianceResult>(options.limits,
+                                            [&] { return validate_bytes_lazy(bytes.value(), options); });
 }
 
 ValidationResult<ComplianceResult> is_pdf_compliant(const std::string& path, const ValidationOptions& options) {
@@ -556,8 +444,7 @@ ValidationResult<ComplianceResult> is_pdf_compliant(const std::string& path, con
 }
 
 ValidationResult<ComplianceResult> is_pdf_compliant_bytes(std::string_view bytes, const ValidationOptions& options) {
-    return run_with_stack<ValidationResult<ComplianceResult>>(
-        options.limits, [&] { return validate_bytes_lazy(bytes, options); });
+    return run_with_stack<ComplianceResult>(options.limits, [&] { return validate_bytes_lazy(bytes, options); });
 }
 
 }  // namespace vantle

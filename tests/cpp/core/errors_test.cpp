@@ -32,6 +32,9 @@ TEST(PdfErrorDisplay, EveryKind) {
          "ToUnicode CMap expands to 11 mappings, exceeding the configured 10-mapping limit", true},
         {PdfError::font_decode_limit(5), "embedded font program exceeds the decoded-size limit of 5 bytes", true},
         {PdfError::xfa_decode_limit(6), "an XFA stream exceeds the decoded-size limit of 6 bytes", true},
+        {PdfError::cancelled(), "validation was cancelled", false},
+        {PdfError::depth_stack_limit(100000),
+         "the configured depth of 100000 needs a larger stack than could be reserved", true},
     };
     for (const auto& [error, text, limit] : cases) {
         EXPECT_EQ(error.to_string(), text);
