@@ -92,11 +92,16 @@ RawMeasurement inspect_raw_stream_measurements(const syntax::RawStreamLocation& 
     }
     const std::size_t e = *location.endstream;
     const auto byte = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : '\xFF'; };
-    // Data that ends in NUL CR before the end of line: the /Length may count the CR.
-    if (d && e >= 3 && s <= e && *d == e - 1 - s && byte(e - 3) == '\0' && byte(e - 2) == '\r' &&
-        byte(e - 1) == '\n' && at(bytes, e, "endstream")) {
-        m.invalid_eol = !keyword_eol_ok;
-        return m;
+    // When the declared length ends exactly one end-of-line marker before "endstream", the length
+    // is right, whatever the data's own last bytes are: data may well end in CR (compressed data
+    // often does), and then "CR LF endstream" is that CR plus an LF marker, not a CR LF marker.
+    if (d && s <= e && *d <= e - s) {
+        const std::size_t end = s + static_cast<std::size_t>(*d);
+        const std::string_view gap = bytes.substr(std::min(end, bytes.size()), e - end);
+        if (gap == "\r\n" || gap == "\n" || gap == "\r") {
+            m.invalid_eol = !keyword_eol_ok;
+            return m;
+        }
     }
     std::optional<std::size_t> eol_start;
     if (e >= 2 && byte(e - 2) == '\r' && byte(e - 1) == '\n') {
@@ -233,7 +238,17 @@ private:
             if (invalid) out_.invalid_filters_pdfa2.push_back(id);
         }
 
-        if (const syntax::RawStreamLocation* location = find_location(id, stream)) measure(id, *location);
+        if (const syntax::RawStreamLocation* found = find_location(id, stream)) {
+            syntax::RawStreamLocation location = *found;
+            // The scanner reads /Length only when it is written in place; an indirect /Length is
+            // just as declared, so the reader's value stands in for it.
+            if (!location.declared_length) {
+                VANTLE_TRY(std::optional<std::int64_t> length,
+                           pdf::resolved_integer(&in_.document, dict, "Length", depth_));
+                if (length && *length >= 0) location.declared_length = static_cast<std::uint64_t>(*length);
+            }
+            measure(id, location);
+        }
         return Unit{};
     }
 

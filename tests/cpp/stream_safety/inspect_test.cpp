@@ -86,6 +86,8 @@ TEST(StreamMeasurements, LengthAndEndOfLineTable) {
         {"endstream right after the data", "\n", ten, "", 10, true, true, true},
         {"endstream right after the data, no /Length", "\n", ten, "", std::nullopt, true, false, true},
         {"data ending in NUL CR, /Length up to the CR", "\n", std::string("abc\0\r", 5), "\n", 5, true, false, false},
+        {"data ending in CR, LF marker, /Length up to the CR", "\n", "0123456789\r", "\n", 11, true, false, false},
+        {"data ending in CR, LF marker, /Length without the CR", "\n", "0123456789\r", "\n", 10, true, false, false},
         {"data ending in NUL CR, keyword EOL wrong", "\r", std::string("abc\0\r", 5), "\n", 5, true, false, true},
         {"no endstream", "\n", ten, "\n", 10, false, true, true},
         {"no endstream, no /Length", "\n", ten, "\n", std::nullopt, false, false, true},
@@ -111,8 +113,13 @@ TEST(StreamMeasurements, FoundThroughTheRawScanOfAFile) {
     w.stream(4, "", "0123456789");      // correct
     w.stream(5, "", "0123456789", 12);  // /Length too long
     w.object(6, "<< /Length 3 >>\nstream\rabc\nendstream");
+    // An indirect /Length is declared as much as a direct one.
+    w.object(7, "<< /Length 8 0 R >>\nstream\n0123456789\nendstream");
+    w.object(8, "10");
+    w.object(9, "<< /Length 10 0 R >>\nstream\n0123456789\nendstream");
+    w.object(10, "4");
     const StreamSafetySummary s = inspect_file(w.build());
-    EXPECT_EQ(s.invalid_lengths, (std::vector<PdfObjectId>{{5, 0}}));
+    EXPECT_EQ(s.invalid_lengths, (std::vector<PdfObjectId>{{5, 0}, {9, 0}}));
     EXPECT_EQ(s.invalid_eol_markers, (std::vector<PdfObjectId>{{6, 0}}));
 }
 
