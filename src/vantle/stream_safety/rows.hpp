@@ -11,6 +11,9 @@ namespace vantle::stream_safety {
 
 struct RowInput {
     const StreamSafetySummary& summary;
+    // The content tokenizer's hex-string flags: the hex-string rules cover content streams too.
+    bool content_has_odd_hex_string = false;
+    bool content_has_non_hex_character = false;
 };
 
 // The groups of rows, as the driver's order places them.

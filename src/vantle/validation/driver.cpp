@@ -123,6 +123,13 @@ struct CollectContext {
         return {doc().xmp ? &*doc().xmp : nullptr, doc().xmp_object, doc().info, doc().info_object};
     }
     content::RowInput content_input() const { return {inspections.content, features().catalog_contains_lang}; }
+    color::RowInput color_input() const {
+        return {inspections.icc_based, doc().output_intents_summary, doc().catalog_reference};
+    }
+    stream_safety::RowInput stream_safety_input() const {
+        const content::ContentExecutionSummary& walk = inspections.content;
+        return {inspections.stream_safety, walk.has_odd_hex_string, walk.has_non_hex_character};
+    }
 };
 
 struct RuleGroup {
@@ -152,9 +159,9 @@ const RuleGroup kPdfaGroups[] = {
     {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, TaggedDocument, c.document_input())},
     {"structure", S::DocumentFeatures, false, VANTLE_ROWS(structure, TaggedPdfA, {c.features()})},
     {"language", S::DocumentFeatures, false, VANTLE_ROWS(language, PdfA, {c.features().language})},
-    {"output intents", S::IccBased, false, VANTLE_ROWS(color, OutputIntents, {c.inspections.icc_based})},
-    {"icc based", S::IccBased, false, VANTLE_ROWS(color, IccBased, {c.inspections.icc_based})},
-    {"device colour", S::IccBased, false, VANTLE_ROWS(color, DeviceColour, {c.inspections.icc_based})},
+    {"output intents", S::IccBased, false, VANTLE_ROWS(color, OutputIntents, c.color_input())},
+    {"icc based", S::IccBased, false, VANTLE_ROWS(color, IccBased, c.color_input())},
+    {"device colour", S::IccBased, false, VANTLE_ROWS(color, DeviceColour, c.color_input())},
     {"xobjects", S::XObjects, false, VANTLE_ROWS(xobjects, XObjects, {c.inspections.xobjects})},
     {"graphics", S::Graphics, false, VANTLE_ROWS(graphics, Graphics, {c.inspections.graphics})},
     {"graphics-state nesting", S::Graphics, false, VANTLE_ROWS(content, GraphicsStateNesting, c.content_input())},
@@ -169,7 +176,7 @@ const RuleGroup kPdfaGroups[] = {
     {"object limits", S::StreamSafety, false, VANTLE_ROWS(doc, ObjectLimits, c.document_input())},
     {"content operators", S::StreamSafety, false, VANTLE_ROWS(content, Operators, c.content_input())},
     {"stream safety", S::StreamSafety, false,
-     VANTLE_ROWS(stream_safety, StreamSafety, {c.inspections.stream_safety})},
+     VANTLE_ROWS(stream_safety, StreamSafety, c.stream_safety_input())},
     {"font dictionaries", S::Complete, false, VANTLE_ROWS(fonts, Dictionaries, {c.inspections.font_embedding})},
     {"unicode mapping", S::Complete, false, VANTLE_ROWS(fonts, UnicodeMapping, {c.inspections.font_embedding})},
     {"unicode values", S::Complete, false, VANTLE_ROWS(fonts, UnicodeValue, {c.inspections.font_embedding})},

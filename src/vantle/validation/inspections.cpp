@@ -1,6 +1,8 @@
 #include "vantle/validation/inspections.hpp"
 
+#include "vantle/color/inspect.hpp"
 #include "vantle/content/executor.hpp"
+#include "vantle/stream_safety/inspect.hpp"
 
 namespace vantle {
 
@@ -43,6 +45,20 @@ PdfResult<Unit> inspect_content(InspectionContext& ctx, InspectionSummary& summa
     return Unit{};
 }
 
+PdfResult<Unit> inspect_colour(InspectionContext& ctx, InspectionSummary& summary) {
+    VANTLE_TRY(summary.icc_based, color::inspect({*ctx.preparation.document, summary.content, ctx.limits}));
+    return Unit{};
+}
+
+PdfResult<Unit> inspect_stream_safety(InspectionContext& ctx, InspectionSummary& summary) {
+    static const syntax::SyntaxSummary kNoSyntax;
+    const ValidationPreparation& prep = ctx.preparation;
+    const syntax::SyntaxSummary& syntax = prep.syntax ? *prep.syntax : kNoSyntax;
+    VANTLE_TRY(summary.stream_safety,
+               stream_safety::inspect({*prep.document, ctx.limits, prep.bytes, syntax, prep.raw_scan}));
+    return Unit{};
+}
+
 }  // namespace
 
 using S = InspectionStage;
@@ -51,14 +67,14 @@ using S = InspectionStage;
 const StageStep kStageTable[12] = {
     {S::DocumentFeatures, inspect_features},
     {S::Content, inspect_content},
-    {S::IccBased, nullptr},
+    {S::IccBased, inspect_colour},
     {S::XObjects, nullptr},
     {S::Graphics, nullptr},
     {S::Actions, nullptr},
     {S::Forms, nullptr},
     {S::Annotations, nullptr},
     {S::DocumentFeaturesComplete, nullptr},
-    {S::StreamSafety, nullptr},
+    {S::StreamSafety, inspect_stream_safety},
     {S::UnicodeNames, nullptr},
     {S::Complete, nullptr},
 };
