@@ -319,8 +319,8 @@ private:
             record(component_failures_, key, id, "ICCBased profile is too short to determine its data colour space");
             return Unit{};
         }
-        const std::string text = "ICCBased profile has class " + debug_quoted(header->device_class) +
-                                 ", colour space " + debug_quoted(header->color_space) + ", and version " +
+        const std::string text = "ICCBased profile has class " + metadata::debug_quoted(header->device_class) +
+                                 ", colour space " + metadata::debug_quoted(header->color_space) + ", and version " +
                                  version_text(*header);
         if (!conforms_to_pdfa_1_input_profile(*header)) record(failures_, key, id, text);
         if (!conforms_to_pdfa_2_input_profile(*header)) record(failures_pdfa2_, key, id, text);
@@ -332,7 +332,7 @@ private:
         if (!matches) {
             record(component_failures_, key, id,
                    "ICCBased profile has /N " + (n ? "Some(" + std::to_string(*n) + ")" : std::string("None")) +
-                       " and data colour space " + debug_quoted(cs));
+                       " and data colour space " + metadata::debug_quoted(cs));
         }
         return Unit{};
     }

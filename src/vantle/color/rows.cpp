@@ -40,8 +40,8 @@ std::string output_problem(const OutputIntentSummary& e, ValidationProfile profi
                     (h.color_space == "RGB " || h.color_space == "CMYK" || h.color_space == "GRAY") &&
                     h.version_major < version_limit;
     if (ok) return {};
-    return "ICC output profile has class " + debug_quoted(h.device_class) + ", colour space " +
-           debug_quoted(h.color_space) + ", and version " + std::to_string(h.version_major) + "." +
+    return "ICC output profile has class " + metadata::debug_quoted(h.device_class) + ", colour space " +
+           metadata::debug_quoted(h.color_space) + ", and version " + std::to_string(h.version_major) + "." +
            std::to_string(h.version_minor);
 }
 
@@ -88,7 +88,7 @@ Found output_profile_ref(const In& in, const Ctx&) {
 }
 
 std::string shown(const std::optional<std::string>& space) {
-    return space ? "Some(" + debug_quoted(*space) + ")" : std::string("None");
+    return space ? "Some(" + metadata::debug_quoted(*space) + ")" : std::string("None");
 }
 
 // Device colour against the PDF/A output intent: which context, and whether the space fits.
