@@ -1,6 +1,7 @@
 #include "vantle/validation/inspections.hpp"
 
 #include "vantle/content/executor.hpp"
+#include "vantle/fonts/inspect.hpp"
 
 namespace vantle {
 
@@ -42,6 +43,11 @@ PdfResult<Unit> inspect_content(InspectionContext& ctx, InspectionSummary& summa
     return Unit{};
 }
 
+PdfResult<Unit> inspect_fonts(InspectionContext& ctx, InspectionSummary& summary) {
+    VANTLE_TRY(summary.font_embedding, fonts::inspect({*ctx.preparation.document, ctx.limits, summary.content, ctx.plan.font_details}));
+    return Unit{};
+}
+
 }  // namespace
 
 using S = InspectionStage;
@@ -59,7 +65,7 @@ const StageStep kStageTable[12] = {
     {S::DocumentFeaturesComplete, nullptr},
     {S::StreamSafety, nullptr},
     {S::UnicodeNames, nullptr},
-    {S::Complete, nullptr},
+    {S::Complete, inspect_fonts},
 };
 
 std::size_t stage_position(InspectionStage stage) {

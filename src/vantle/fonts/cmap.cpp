@@ -1,0 +1,470 @@
+#include "vantle/fonts/cmap.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "vantle/fonts/predefined_cmaps.hpp"
+
+namespace vantle::fonts {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool all_digits(std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Splits at whitespace only (no comment removal): the reading of /WMode and of the maximal CID.
+std::vector<std::string_view> split_plain(std::string_view program) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < program.size()) {
+        while (i < program.size() && is_space(program[i])) ++i;
+        const std::size_t start = i;
+        while (i < program.size() && !is_space(program[i])) ++i;
+        if (i > start) out.push_back(program.substr(start, i - start));
+    }
+    return out;
+}
+
+enum class Section : std::uint8_t { None, CodeSpace, CidChar, CidRange, NotDefChar, NotDefRange };
+
+Section section_of(std::string_view keyword) {
+    if (keyword == "begincodespacerange") return Section::CodeSpace;
+    if (keyword == "begincidchar") return Section::CidChar;
+    if (keyword == "begincidrange") return Section::CidRange;
+    if (keyword == "beginnotdefchar") return Section::NotDefChar;
+    if (keyword == "beginnotdefrange") return Section::NotDefRange;
+    return Section::None;
+}
+
+std::size_t entry_size(Section s) {
+    return (s == Section::CodeSpace || s == Section::CidChar || s == Section::NotDefChar) ? 2 : 3;
+}
+
+// Walks every "n begin…" section, handing each entry's tokens to `visit`. A declared count is never
+// trusted beyond the tokens present.
+template <class Visit>
+void for_each_entry(const std::vector<std::string_view>& tokens, Visit&& visit) {
+    std::size_t i = 0;
+    while (i + 1 < tokens.size()) {
+        const Section section = section_of(tokens[i + 1]);
+        if (section == Section::None || !all_digits(tokens[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t size = entry_size(section);
+        const std::size_t remaining = tokens.size() - (i + 2);
+        std::size_t count = remaining / size;
+        // The declared count, read without overflow: a count longer than the tokens is capped anyway.
+        std::uint64_t declared = 0;
+        for (char c : tokens[i]) {
+            declared = declared * 10 + static_cast<std::uint64_t>(c - '0');
+            if (declared > count) break;
+        }
+        count = std::min<std::uint64_t>(count, declared);
+        std::size_t at = i + 2;
+        for (std::size_t e = 0; e < count; ++e, at += size) visit(section, &tokens[at]);
+        i = at;
+    }
+}
+
+std::uint16_t cid16(std::uint32_t v) { return static_cast<std::uint16_t>(v); }
+
+}  // namespace
+
+std::vector<std::string_view> cmap_tokens(std::string_view program) {
+    std::vector<std::string_view> out;
+    std::size_t line_start = 0;
+    while (line_start <= program.size()) {
+        std::size_t line_end = line_start;
+        while (line_end < program.size() && program[line_end] != '\n' && program[line_end] != '\r') ++line_end;
+        std::string_view line = program.substr(line_start, line_end - line_start);
+        if (const std::size_t pct = line.find('%'); pct != std::string_view::npos) line = line.substr(0, pct);
+        for (std::string_view t : split_plain(line)) out.push_back(t);
+        if (line_end >= program.size()) break;
+        line_start = line_end + 1;
+    }
+    return out;
+}
+
+std::optional<std::pair<std::uint8_t, std::uint32_t>> parse_cmap_code(std::string_view token) {
+    if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10) return std::nullopt;
+    if (token.front() != '<' || token.back() != '>') return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : token.substr(1, token.size() - 2)) {
+        const int h = hex_value(c);
+        if (h < 0) return std::nullopt;
+        value = (value << 4) | static_cast<std::uint32_t>(h);
+    }
+    return std::pair{static_cast<std::uint8_t>((token.size() - 2) / 2), value};
+}
+
+std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    if (!all_digits(token)) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : token) {
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::string> parse_cmap_bytes(std::string_view token) {
+    if (token.size() < 4 || token.front() != '<' || token.back() != '>') return std::nullopt;
+    const std::string_view hex = token.substr(1, token.size() - 2);
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = hex_value(hex[i]);
+        const int lo = hex_value(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>((hi << 4) | lo));
+    }
+    return out;
+}
+
+std::optional<ParsedCmap> parse_cmap(std::string_view program) {
+    const std::vector<std::string_view> tokens = cmap_tokens(program);
+    ParsedCmap out;
+    bool overflow = false;
+    for_each_entry(tokens, [&](Section section, const std::string_view* t) {
+        if (overflow) return;
+        if (out.entry_count() >= kMaxCmapEntries) {
+            overflow = true;
+            return;
+        }
+        switch (section) {
+            case Section::CodeSpace: {
+                auto lo = parse_cmap_code(t[0]);
+                auto hi = parse_cmap_code(t[1]);
+                if (lo && hi && lo->first == hi->first && lo->second <= hi->second)
+                    out.code_spaces.push_back({lo->first, lo->second, hi->second});
+                break;
+            }
+            case Section::CidChar:
+            case Section::NotDefChar: {
+                auto code = parse_cmap_code(t[0]);
+                auto cid = parse_cmap_integer(t[1]);
+                if (!code || !cid || *cid > 0xFFFF) break;
+                auto& map = section == Section::CidChar ? out.chars : out.notdef_chars;
+                map[*code] = cid16(*cid);
+                break;
+            }
+            case Section::CidRange:
+            case Section::NotDefRange: {
+                auto lo = parse_cmap_code(t[0]);
+                auto hi = parse_cmap_code(t[1]);
+                auto cid = parse_cmap_integer(t[2]);
+                if (!lo || !hi || !cid || lo->first != hi->first || lo->second > hi->second) break;
+                const std::uint64_t last = std::uint64_t{*cid} + (hi->second - lo->second);
+                if (last > 0xFFFF) break;
+                if (section == Section::CidRange)
+                    out.ranges.push_back({lo->first, lo->second, hi->second, cid16(*cid)});
+                else
+                    out.notdef_ranges.push_back({lo->first, lo->second, hi->second, cid16(*cid)});
+                break;
+            }
+            case Section::None:
+                break;
+        }
+    });
+    if (overflow || out.entry_count() == 0) return std::nullopt;
+    return out;
+}
+
+ParsedCmap identity_parsed_cmap() {
+    ParsedCmap out;
+    out.code_spaces.push_back({2, 0, 0xFFFF});
+    out.ranges.push_back({2, 0, 0xFFFF, 0});
+    return out;
+}
+
+bool ParsedCmap::inherit(ParsedCmap& derived, const ParsedCmap& base) {
+    if (derived.entry_count() + base.entry_count() > kMaxCmapEntries) return false;
+    if (!derived.code_spaces.empty()) {
+        derived.code_spaces.insert(derived.code_spaces.end(), base.code_spaces.begin(), base.code_spaces.end());
+        std::sort(derived.code_spaces.begin(), derived.code_spaces.end());
+        derived.code_spaces.erase(std::unique(derived.code_spaces.begin(), derived.code_spaces.end()),
+                                  derived.code_spaces.end());
+    } else {
+        derived.code_spaces = base.code_spaces;
+    }
+    for (const auto& [k, v] : base.chars) derived.chars.try_emplace(k, v);
+    for (const auto& [k, v] : base.notdef_chars) derived.notdef_chars.try_emplace(k, v);
+    derived.ranges.insert(derived.ranges.end(), base.ranges.begin(), base.ranges.end());
+    derived.notdef_ranges.insert(derived.notdef_ranges.end(), base.notdef_ranges.begin(), base.notdef_ranges.end());
+    return true;
+}
+
+std::optional<std::string> cmap_usecmap_name(std::string_view program) {
+    const std::vector<std::string_view> tokens = cmap_tokens(program);
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        if (tokens[i] == "usecmap" && tokens[i - 1].starts_with("/")) return std::string(tokens[i - 1].substr(1));
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// `following` holds the names of the chain being followed: a name met twice is a cycle, and the
+// whole chain then parses to nothing, as does a chain deeper than kMaxCmapChainDepth.
+struct ChainWalk {
+    const CmapResourceLookup& lookup;
+    std::vector<std::string> following;
+    bool poisoned = false;
+
+    std::optional<ParsedCmap> parse(std::string_view program, std::size_t depth) {
+        if (depth > kMaxCmapChainDepth) {
+            poisoned = true;
+            return std::nullopt;
+        }
+        std::optional<ParsedCmap> own = parse_cmap(program);
+        const std::optional<std::string> base_name = cmap_usecmap_name(program);
+        if (!base_name) return own;
+        std::optional<ParsedCmap> base;
+        if (*base_name == "Identity-H" || *base_name == "Identity-V") {
+            base = identity_parsed_cmap();
+        } else {
+            if (std::find(following.begin(), following.end(), *base_name) != following.end()) {
+                poisoned = true;
+                return std::nullopt;
+            }
+            if (std::optional<std::string> resource = lookup(*base_name)) {
+                following.push_back(*base_name);
+                base = parse(*resource, depth + 1);
+                following.pop_back();
+            }
+        }
+        if (poisoned) return std::nullopt;
+        if (!own) return base;
+        if (!base) return own;
+        if (!ParsedCmap::inherit(*own, *base)) {
+            poisoned = true;
+            return std::nullopt;
+        }
+        return own;
+    }
+};
+
+}  // namespace
+
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program, const CmapResourceLookup& lookup) {
+    ChainWalk walk{lookup, {}, false};
+    std::optional<ParsedCmap> out = walk.parse(program, 0);
+    if (walk.poisoned) return std::nullopt;
+    return out;
+}
+
+std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program) {
+    static const CmapResourceLookup kCarried = [](std::string_view name) { return predefined_cmaps::get(name); };
+    return parse_cmap_with_bases(program, kCarried);
+}
+
+std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view bytes) const {
+    std::vector<std::uint16_t> out;
+    if (is_identity()) {
+        out.reserve((bytes.size() + 1) / 2);
+        std::size_t i = 0;
+        for (; i + 1 < bytes.size(); i += 2)
+            out.push_back(static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                                     static_cast<unsigned char>(bytes[i + 1])));
+        if (i < bytes.size()) out.push_back(static_cast<unsigned char>(bytes[i]));
+        return out;
+    }
+    const ParsedCmap* cmap = parsed_cmap();
+    if (!cmap) return std::nullopt;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const CmapCodeSpace* space = nullptr;
+        std::uint32_t value = 0;
+        for (const CmapCodeSpace& cs : cmap->code_spaces) {
+            if (cs.bytes > bytes.size() - i) continue;
+            std::uint32_t v = 0;
+            for (std::size_t k = 0; k < cs.bytes; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
+            if (v >= cs.start && v <= cs.end) {
+                space = &cs;
+                value = v;
+                break;
+            }
+        }
+        if (!space) return std::nullopt;
+        const std::pair<std::uint8_t, std::uint32_t> key{space->bytes, value};
+        std::optional<std::uint16_t> cid;
+        if (auto it = cmap->chars.find(key); it != cmap->chars.end()) cid = it->second;
+        if (!cid) {
+            for (const CmapCidRange& r : cmap->ranges) {
+                if (r.bytes == space->bytes && value >= r.start && value <= r.end) {
+                    cid = static_cast<std::uint16_t>(r.first_cid + (value - r.start));
+                    break;
+                }
+            }
+        }
+        if (!cid) {
+            if (auto it = cmap->notdef_chars.find(key); it != cmap->notdef_chars.end()) cid = it->second;
+        }
+        if (!cid) {
+            for (const CmapNotDefRange& r : cmap->notdef_ranges) {
+                if (r.bytes == space->bytes && value >= r.start && value <= r.end) {
+                    cid = r.cid;
+                    break;
+                }
+            }
+        }
+        if (!cid) return std::nullopt;
+        out.push_back(*cid);
+        i += space->bytes;
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> CmapDecoder::codes(std::string_view bytes) const {
+    std::vector<std::string> out;
+    if (is_identity()) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) out.emplace_back(bytes.substr(i, 2));
+        return out;
+    }
+    const ParsedCmap* cmap = parsed_cmap();
+    if (!cmap) return std::nullopt;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t length = 0;
+        for (const CmapCodeSpace& cs : cmap->code_spaces) {
+            if (cs.bytes > bytes.size() - i) continue;
+            std::uint32_t v = 0;
+            for (std::size_t k = 0; k < cs.bytes; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
+            if (v >= cs.start && v <= cs.end) {
+                length = cs.bytes;
+                break;
+            }
+        }
+        if (length == 0) return std::nullopt;
+        out.emplace_back(bytes.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+CmapDecoder cmap_decoder_for_name(std::string_view name) {
+    if (name == "Identity-H" || name == "Identity-V") return CmapDecoder::identity();
+    std::optional<std::string> resource = predefined_cmaps::get(name);
+    if (!resource) return CmapDecoder::unavailable();
+    std::optional<ParsedCmap> parsed = parse_cmap_with_bases(*resource);
+    return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
+}
+
+CmapDecoder cmap_decoder_for_program(std::string_view program) {
+    const std::vector<std::string_view> tokens = cmap_tokens(program);
+    bool identity_base = false;
+    bool has_mappings = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string_view t = tokens[i];
+        if ((t == "/Identity-H" || t == "/Identity-V") && i + 1 < tokens.size() && tokens[i + 1] == "usecmap")
+            identity_base = true;
+        if (t == "begincidchar" || t == "begincidrange" || t == "beginnotdefchar" || t == "beginnotdefrange")
+            has_mappings = true;
+    }
+    if (identity_base && !has_mappings) return CmapDecoder::identity();
+    std::optional<ParsedCmap> parsed = parse_cmap_with_bases(program);
+    return parsed ? CmapDecoder::parsed(std::move(*parsed)) : CmapDecoder::unavailable();
+}
+
+std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
+    const std::vector<std::string_view> tokens = split_plain(program);
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i] != "/WMode") continue;
+        std::string_view v = tokens[i + 1];
+        bool negative = false;
+        if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+            negative = v.front() == '-';
+            v.remove_prefix(1);
+        }
+        if (!all_digits(v) || v.size() > 18) return std::nullopt;
+        std::int64_t value = 0;
+        for (char c : v) value = value * 10 + (c - '0');
+        return negative ? -value : value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
+    const std::vector<std::string_view> tokens = split_plain(program);
+    std::optional<std::uint32_t> best;
+    auto note = [&](std::uint32_t cid) {
+        if (!best || cid > *best) best = cid;
+    };
+    for_each_entry(tokens, [&](Section section, const std::string_view* t) {
+        switch (section) {
+            case Section::CidChar:
+            case Section::NotDefChar:
+                if (parse_cmap_code(t[0])) {
+                    if (auto cid = parse_cmap_integer(t[1])) note(*cid);
+                }
+                break;
+            case Section::CidRange:
+            case Section::NotDefRange: {
+                auto lo = parse_cmap_code(t[0]);
+                auto hi = parse_cmap_code(t[1]);
+                auto cid = parse_cmap_integer(t[2]);
+                if (!lo || !hi || !cid || lo->first != hi->first || lo->second > hi->second) break;
+                const std::uint64_t last = std::uint64_t{*cid} + (hi->second - lo->second);
+                note(static_cast<std::uint32_t>(std::min<std::uint64_t>(last, std::numeric_limits<std::uint32_t>::max())));
+                break;
+            }
+            default:
+                break;
+        }
+    });
+    return best;
+}
+
+std::optional<CidSystemInfo> cmap_bytes_system_info(std::string_view program) {
+    const std::vector<std::string_view> tokens = cmap_tokens(program);
+    std::optional<std::int64_t> supplement;
+    std::optional<std::string> registry;
+    std::optional<std::string> ordering;
+    auto parenthesised = [](std::string_view t) -> std::optional<std::string> {
+        if (t.size() < 2 || t.front() != '(' || t.back() != ')') return std::nullopt;
+        return std::string(t.substr(1, t.size() - 2));
+    };
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (!supplement && tokens[i] == "/Supplement") {
+            if (auto v = parse_cmap_integer(tokens[i + 1])) supplement = *v;
+        } else if (!registry && tokens[i] == "/Registry") {
+            registry = parenthesised(tokens[i + 1]);
+        } else if (!ordering && tokens[i] == "/Ordering") {
+            ordering = parenthesised(tokens[i + 1]);
+        }
+    }
+    if (!supplement || !registry || !ordering) return std::nullopt;
+    return CidSystemInfo{*registry, *ordering, supplement};
+}
+
+bool is_pdfa_2_3_predefined_cmap(std::string_view name) {
+    static constexpr std::array<std::string_view, 61> kTable118 = {
+        "GB-EUC-H",     "GB-EUC-V",     "GBpc-EUC-H",     "GBpc-EUC-V",      "GBK-EUC-H",      "GBK-EUC-V",
+        "GBKp-EUC-H",   "GBKp-EUC-V",   "GBK2K-H",        "GBK2K-V",         "UniGB-UCS2-H",   "UniGB-UCS2-V",
+        "UniGB-UTF16-H", "UniGB-UTF16-V", "B5pc-H",       "B5pc-V",          "HKscs-B5-H",     "HKscs-B5-V",
+        "ETen-B5-H",    "ETen-B5-V",    "ETenms-B5-H",    "ETenms-B5-V",     "CNS-EUC-H",      "CNS-EUC-V",
+        "UniCNS-UCS2-H", "UniCNS-UCS2-V", "UniCNS-UTF16-H", "UniCNS-UTF16-V", "83pv-RKSJ-H",   "90ms-RKSJ-H",
+        "90ms-RKSJ-V",  "90msp-RKSJ-H", "90msp-RKSJ-V",   "90pv-RKSJ-H",     "Add-RKSJ-H",     "Add-RKSJ-V",
+        "EUC-H",        "EUC-V",        "Ext-RKSJ-H",     "Ext-RKSJ-V",      "H",              "V",
+        "UniJIS-UCS2-H", "UniJIS-UCS2-V", "UniJIS-UCS2-HW-H", "UniJIS-UCS2-HW-V", "UniJIS-UTF16-H", "UniJIS-UTF16-V",
+        "KSC-EUC-H",    "KSC-EUC-V",    "KSCms-UHC-H",    "KSCms-UHC-V",     "KSCms-UHC-HW-H", "KSCms-UHC-HW-V",
+        "KSCpc-EUC-H",  "UniKS-UCS2-H", "UniKS-UCS2-V",   "UniKS-UTF16-H",   "UniKS-UTF16-V",  "Identity-H",
+        "Identity-V",
+    };
+    return std::find(kTable118.begin(), kTable118.end(), name) != kTable118.end();
+}
+
+}  // namespace vantle::fonts
