@@ -271,6 +271,98 @@ std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program) {
     return parse_cmap_with_bases(program, kCarried);
 }
 
+FirstMatchIndex::FirstMatchIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+    // Elementary intervals: every start and every end + 1 cuts the line.
+    for (const auto& [start, end] : ranges) {
+        starts_.push_back(start);
+        starts_.push_back(std::uint64_t{end} + 1);
+    }
+    std::sort(starts_.begin(), starts_.end());
+    starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    owner_.assign(starts_.size(), kNone);
+    // Painting in order, each elementary interval keeps its first owner; `next` skips painted
+    // intervals (path-halving union-find), so the whole build is near linear.
+    std::vector<std::size_t> next(starts_.size() + 1);
+    for (std::size_t i = 0; i < next.size(); ++i) next[i] = i;
+    auto find_free = [&](std::size_t i) {
+        while (next[i] != i) {
+            next[i] = next[next[i]];
+            i = next[i];
+        }
+        return i;
+    };
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const std::size_t first = std::lower_bound(starts_.begin(), starts_.end(), ranges[r].first) - starts_.begin();
+        const std::size_t stop =
+            std::lower_bound(starts_.begin(), starts_.end(), std::uint64_t{ranges[r].second} + 1) - starts_.begin();
+        for (std::size_t i = find_free(first); i < stop; i = find_free(i)) {
+            owner_[i] = r;
+            next[i] = i + 1;
+        }
+    }
+}
+
+std::optional<std::size_t> FirstMatchIndex::find(std::uint32_t value) const {
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), std::uint64_t{value});
+    if (it == starts_.begin()) return std::nullopt;
+    const std::size_t owner = owner_[static_cast<std::size_t>(it - starts_.begin()) - 1];
+    if (owner == static_cast<std::size_t>(-1)) return std::nullopt;
+    return owner;
+}
+
+CmapDecoder CmapDecoder::parsed(ParsedCmap cmap) {
+    CmapDecoder out{std::move(cmap)};
+    const ParsedCmap& p = std::get<ParsedCmap>(out.value_);
+    for (std::uint8_t length = 1; length <= 4; ++length) {
+        LengthIndex& index = out.by_length_[length];
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+        for (std::size_t i = 0; i < p.code_spaces.size(); ++i) {
+            if (p.code_spaces[i].bytes != length) continue;
+            index.code_spaces.push_back(i);
+            spans.emplace_back(p.code_spaces[i].start, p.code_spaces[i].end);
+        }
+        index.space_index = FirstMatchIndex(spans);
+        spans.clear();
+        for (std::size_t i = 0; i < p.ranges.size(); ++i) {
+            if (p.ranges[i].bytes != length) continue;
+            index.ranges.push_back(i);
+            spans.emplace_back(p.ranges[i].start, p.ranges[i].end);
+        }
+        index.range_index = FirstMatchIndex(spans);
+        spans.clear();
+        for (std::size_t i = 0; i < p.notdef_ranges.size(); ++i) {
+            if (p.notdef_ranges[i].bytes != length) continue;
+            index.notdef_ranges.push_back(i);
+            spans.emplace_back(p.notdef_ranges[i].start, p.notdef_ranges[i].end);
+        }
+        index.notdef_index = FirstMatchIndex(spans);
+    }
+    return out;
+}
+
+// The code at `at`: of the code spaces whose length fits and whose range holds the value, the one
+// stored first.
+std::optional<std::pair<std::uint8_t, std::uint32_t>> CmapDecoder::select_code(std::string_view bytes,
+                                                                              std::size_t at) const {
+    std::optional<std::size_t> best;
+    std::pair<std::uint8_t, std::uint32_t> code{};
+    std::uint32_t value = 0;
+    for (std::uint8_t length = 1; length <= 4 && length <= bytes.size() - at; ++length) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + length - 1]);
+        const LengthIndex& index = by_length_[length];
+        if (auto found = index.space_index.find(value)) {
+            const std::size_t position = index.code_spaces[*found];
+            if (!best || position < *best) {
+                best = position;
+                code = {length, value};
+            }
+        }
+    }
+    if (!best) return std::nullopt;
+    return code;
+}
+
 std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view bytes) const {
     std::vector<std::uint16_t> out;
     if (is_identity()) {
@@ -286,44 +378,28 @@ std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view b
     if (!cmap) return std::nullopt;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const CmapCodeSpace* space = nullptr;
-        std::uint32_t value = 0;
-        for (const CmapCodeSpace& cs : cmap->code_spaces) {
-            if (cs.bytes > bytes.size() - i) continue;
-            std::uint32_t v = 0;
-            for (std::size_t k = 0; k < cs.bytes; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
-            if (v >= cs.start && v <= cs.end) {
-                space = &cs;
-                value = v;
-                break;
-            }
-        }
-        if (!space) return std::nullopt;
-        const std::pair<std::uint8_t, std::uint32_t> key{space->bytes, value};
+        const auto code = select_code(bytes, i);
+        if (!code) return std::nullopt;
+        const auto [length, value] = *code;
+        const std::pair<std::uint8_t, std::uint32_t> key{length, value};
         std::optional<std::uint16_t> cid;
         if (auto it = cmap->chars.find(key); it != cmap->chars.end()) cid = it->second;
+        const LengthIndex& index = by_length_[length];
         if (!cid) {
-            for (const CmapCidRange& r : cmap->ranges) {
-                if (r.bytes == space->bytes && value >= r.start && value <= r.end) {
-                    cid = static_cast<std::uint16_t>(r.first_cid + (value - r.start));
-                    break;
-                }
+            if (auto at = index.range_index.find(value)) {
+                const CmapCidRange& r = cmap->ranges[index.ranges[*at]];
+                cid = static_cast<std::uint16_t>(r.first_cid + (value - r.start));
             }
         }
         if (!cid) {
             if (auto it = cmap->notdef_chars.find(key); it != cmap->notdef_chars.end()) cid = it->second;
         }
         if (!cid) {
-            for (const CmapNotDefRange& r : cmap->notdef_ranges) {
-                if (r.bytes == space->bytes && value >= r.start && value <= r.end) {
-                    cid = r.cid;
-                    break;
-                }
-            }
+            if (auto at = index.notdef_index.find(value)) cid = cmap->notdef_ranges[index.notdef_ranges[*at]].cid;
         }
         if (!cid) return std::nullopt;
         out.push_back(*cid);
-        i += space->bytes;
+        i += length;
     }
     return out;
 }
@@ -338,17 +414,9 @@ std::optional<std::vector<std::string>> CmapDecoder::codes(std::string_view byte
     if (!cmap) return std::nullopt;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        std::size_t length = 0;
-        for (const CmapCodeSpace& cs : cmap->code_spaces) {
-            if (cs.bytes > bytes.size() - i) continue;
-            std::uint32_t v = 0;
-            for (std::size_t k = 0; k < cs.bytes; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
-            if (v >= cs.start && v <= cs.end) {
-                length = cs.bytes;
-                break;
-            }
-        }
-        if (length == 0) return std::nullopt;
+        const auto code = select_code(bytes, i);
+        if (!code) return std::nullopt;
+        const std::size_t length = code->first;
         out.emplace_back(bytes.substr(i, length));
         i += length;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,6 +79,22 @@ using CmapResourceLookup = std::function<std::optional<std::string>(std::string_
 std::optional<ParsedCmap> parse_cmap_with_bases(std::string_view program, const CmapResourceLookup& lookup);
 ParsedCmap identity_parsed_cmap();
 
+// Which of a list of ranges (in their order) first contains a value, in logarithmic time: ranges
+// may overlap and the earliest wins, as a linear search would decide. Built in O(n log n), so a
+// CMap with many ranges costs nothing per shown code.
+class FirstMatchIndex {
+public:
+    FirstMatchIndex() = default;
+    // `ranges`: inclusive (start, end) pairs, start <= end.
+    explicit FirstMatchIndex(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges);
+    // The position in `ranges` of the first range containing `value`.
+    std::optional<std::size_t> find(std::uint32_t value) const;
+
+private:
+    std::vector<std::uint64_t> starts_;  // elementary interval starts, ascending
+    std::vector<std::size_t> owner_;     // the winning range of each elementary interval, or npos
+};
+
 // How a font's shown bytes become CIDs.
 class CmapDecoder {
 public:
@@ -86,7 +103,7 @@ public:
 
     static CmapDecoder identity() { return CmapDecoder(IdentityBytes{}); }
     static CmapDecoder unavailable() { return CmapDecoder(Unavailable{}); }
-    static CmapDecoder parsed(ParsedCmap cmap) { return CmapDecoder(std::move(cmap)); }
+    static CmapDecoder parsed(ParsedCmap cmap);
 
     bool is_identity() const { return std::holds_alternative<IdentityBytes>(value_); }
     bool is_unavailable() const { return std::holds_alternative<Unavailable>(value_); }
@@ -100,6 +117,14 @@ public:
 private:
     explicit CmapDecoder(std::variant<IdentityBytes, Unavailable, ParsedCmap> v) : value_(std::move(v)) {}
     std::variant<IdentityBytes, Unavailable, ParsedCmap> value_;
+    // Per code length (1-4): the positions of that length's ranges in the parsed lists, and the
+    // first-match index over them.
+    struct LengthIndex {
+        std::vector<std::size_t> code_spaces, ranges, notdef_ranges;
+        FirstMatchIndex space_index, range_index, notdef_index;
+    };
+    std::optional<std::pair<std::uint8_t, std::uint32_t>> select_code(std::string_view bytes, std::size_t at) const;
+    std::array<LengthIndex, 5> by_length_{};
 };
 
 // Decoder for a CMap name: Identity-H/V, else the carried resource of that name.

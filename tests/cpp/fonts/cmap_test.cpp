@@ -170,3 +170,33 @@ TEST(CmapFacts, Table118Membership) {
     for (std::string_view out : {"KSCpc-EUC-V", "90pv-RKSJ-V", "UniGB-UTF8-H", "GBT-H", "Adobe-Japan1-6", "UniJIS-UTF8-H"})
         EXPECT_FALSE(f::is_pdfa_2_3_predefined_cmap(out)) << out;
 }
+
+// The index answers as a linear search over the ranges in order would, overlaps included.
+TEST(CmapDecoder, FirstMatchIndexAgreesWithLinearSearch) {
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % 300;
+    };
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+        for (int i = 0; i < 12; ++i) {
+            std::uint32_t a = next(), b = next();
+            ranges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+        if (round == 0) ranges.emplace_back(0xFFFFFF00u, 0xFFFFFFFFu);  // the top of the code range
+        const f::FirstMatchIndex index(ranges);
+        for (std::uint32_t v : {0u, 1u, 17u, 150u, 299u, 300u, 0xFFFFFFFFu}) {
+            std::optional<std::size_t> linear;
+            for (std::size_t i = 0; i < ranges.size() && !linear; ++i)
+                if (v >= ranges[i].first && v <= ranges[i].second) linear = i;
+            EXPECT_EQ(index.find(v), linear) << "round " << round << " value " << v;
+        }
+        for (std::uint32_t v = 0; v < 310; ++v) {
+            std::optional<std::size_t> linear;
+            for (std::size_t i = 0; i < ranges.size() && !linear; ++i)
+                if (v >= ranges[i].first && v <= ranges[i].second) linear = i;
+            ASSERT_EQ(index.find(v), linear) << "round " << round << " value " << v;
+        }
+    }
+}
