@@ -34,6 +34,13 @@ struct StreamBytes {
     bool decode_failed = false;  // the filters failed; `bytes` are the stored bytes
 };
 
+// What the CMap rules read from an embedded CMap program, worked out once per stream.
+struct CmapFacts {
+    std::optional<std::string> usecmap;
+    std::optional<std::uint32_t> maximal_cid;
+    std::int64_t wmode = 0;  // absent counts as 0
+};
+
 // One FreeType library per inspection: font programs are opened only to learn whether the reader
 // accepts them.
 class FontReader {
@@ -117,6 +124,7 @@ private:
     }
 
     PdfResult<const StreamBytes*> stream_bytes(const pdf::Stream& stream);
+    PdfResult<const CmapFacts*> cmap_facts(const pdf::Stream& stream);
     PdfResult<bool> valid_font_program(std::string_view key, const pdf::Stream& stream);
     PdfResult<bool> font_is_embedded(const Dictionary& font);
     PdfResult<Unit> inspect_font_dictionary(const Dictionary& font, const FontRecord& record);
@@ -137,6 +145,8 @@ private:
     std::map<PdfObjectId, std::unique_ptr<StreamBytes>> streams_;
     std::vector<std::unique_ptr<StreamBytes>> unkeyed_streams_;
     std::map<std::pair<PdfObjectId, std::string_view>, bool> accepted_;
+    std::map<PdfObjectId, CmapFacts> cmap_facts_;
+    std::vector<std::unique_ptr<CmapFacts>> unkeyed_facts_;
     std::map<std::string, std::optional<CidSystemInfo>, std::less<>> predefined_info_;
     std::set<ResourceKey> active_descendant_fonts_;
 };
@@ -172,6 +182,18 @@ PdfResult<const StreamBytes*> Scanner::stream_bytes(const pdf::Stream& stream) {
     else
         unkeyed_streams_.push_back(std::move(entry));
     return out;
+}
+
+PdfResult<const CmapFacts*> Scanner::cmap_facts(const pdf::Stream& stream) {
+    if (stream.id) {
+        if (auto it = cmap_facts_.find(*stream.id); it != cmap_facts_.end()) return static_cast<const CmapFacts*>(&it->second);
+    }
+    VANTLE_TRY(const StreamBytes* program, stream_bytes(stream));
+    const std::string_view bytes = program->bytes;
+    CmapFacts facts{cmap_usecmap_name(bytes), cmap_maximal_cid(bytes), cmap_content_wmode(bytes).value_or(0)};
+    if (stream.id) return static_cast<const CmapFacts*>(&cmap_facts_.emplace(*stream.id, std::move(facts)).first->second);
+    unkeyed_facts_.push_back(std::make_unique<CmapFacts>(std::move(facts)));
+    return static_cast<const CmapFacts*>(unkeyed_facts_.back().get());
 }
 
 PdfResult<bool> Scanner::valid_font_program(std::string_view key, const pdf::Stream& stream) {
@@ -299,7 +321,7 @@ PdfResult<Unit> Scanner::inspect_type0(const Dictionary& font, const FontRecord&
         VANTLE_TRY(const Object* first, resolve(descendants->as_array()->front().get()));
         if (first) descendant = first->as_dictionary();
     }
-    if (!font.has("Encoding")) return Unit{};
+    if (!pdf::contains_key(font, "Encoding")) return Unit{};
     VANTLE_TRY(const Object* encoding, entry(font, "Encoding"));
     const std::string* name = encoding ? encoding->as_name() : nullptr;
     if (name && (*name == "Identity-H" || *name == "Identity-V")) return Unit{};
@@ -314,18 +336,16 @@ PdfResult<Unit> Scanner::inspect_type0(const Dictionary& font, const FontRecord&
         }
         VANTLE_TRY(std::optional<std::int64_t> dict_wmode_entry, entry_integer(stream->dict, "WMode"));
         const std::int64_t dict_wmode = dict_wmode_entry.value_or(0);
-        VANTLE_TRY(const StreamBytes* program, stream_bytes(*stream));
-        const std::string_view bytes = program->bytes;
+        VANTLE_TRY(const CmapFacts* facts, cmap_facts(*stream));
 
         VANTLE_TRY(std::optional<std::string> reference, cmap_reference_name(stream->dict));
-        const std::optional<std::string> used = cmap_usecmap_name(bytes);
-        const bool used_outside = used && !is_pdfa_2_3_predefined_cmap(*used);
+        const bool used_outside = facts->usecmap && !is_pdfa_2_3_predefined_cmap(*facts->usecmap);
         if ((reference && !is_pdfa_2_3_predefined_cmap(*reference)) || used_outside)
             fail(summary.invalid_cmap_references, record,
                  "references a CMap outside the ISO 32000-1:2008 Table 118 predefined CMap set");
-        if (auto max_cid = cmap_maximal_cid(bytes); max_cid && *max_cid > 65535)
+        if (facts->maximal_cid && *facts->maximal_cid > 65535)
             fail(summary.invalid_cmap_cids, record, "uses an embedded CMap with a CID greater than 65,535");
-        const std::int64_t program_wmode = cmap_content_wmode(bytes).value_or(0);
+        const std::int64_t program_wmode = facts->wmode;
         if (program_wmode != dict_wmode)
             fail(summary.invalid_cmap_wmodes, record,
                  "has embedded CMap WMode " + std::to_string(program_wmode) + " but dictionary /WMode " +
@@ -409,8 +429,8 @@ PdfResult<Unit> Scanner::scan_embedded_cmaps() {
         const Object* object = document_.object(id);
         const pdf::Stream* stream = object ? object->as_stream() : nullptr;
         if (!stream || !stream->dict.has("CMapName")) continue;
-        VANTLE_TRY(const StreamBytes* program, stream_bytes(*stream));
-        if (auto max_cid = cmap_maximal_cid(program->bytes); max_cid && *max_cid > 65535) {
+        VANTLE_TRY(const CmapFacts* facts, cmap_facts(*stream));
+        if (facts->maximal_cid && *facts->maximal_cid > 65535) {
             summary.oversized_cmap_cids.emplace_back("embedded CMap stream " + std::to_string(id.object_number) + " " +
                                                          std::to_string(id.generation) +
                                                          " contains a CID greater than 65,535",

@@ -350,3 +350,23 @@ TEST(FontInventory, DecodeLimits) {
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.value().failures.empty());
 }
+
+// A CMap stream shared by two Type 0 fonts is read once and reported for each font, and once by
+// the document-wide scan.
+TEST(FontInventory, SharedCmapStream) {
+    PdfBuilder b = content_test::single_page("BT /F1 1 Tf <0001> Tj /F2 1 Tf <0001> Tj ET",
+                                             "<< /Font << /F1 5 0 R /F2 6 0 R >> >>");
+    const std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding 8 0 R >>";
+    b.object(5, type0);
+    b.object(6, type0);
+    b.stream(8, "/Type /CMap /CMapName /Custom",
+             "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidchar <0001> 70000 endcidchar");
+    Inspected r = run(b);
+    EXPECT_EQ(texts(r.summary.invalid_cmap_cids),
+              (std::vector<std::string>{"font object 5 0 uses an embedded CMap with a CID greater than 65,535",
+                                        "font object 6 0 uses an embedded CMap with a CID greater than 65,535"}));
+    EXPECT_EQ(r.summary.oversized_cmap_cids.size(), 1u);
+    // No descendant: nothing to compare CIDSystemInfo with, and nothing to embed.
+    EXPECT_TRUE(r.summary.incompatible_type0_system_info.empty());
+    EXPECT_TRUE(r.summary.failures.empty());
+}
