@@ -2,8 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <tuple>
-#include <algorithm>
 
 namespace vantle::fonts {
 namespace {
@@ -20,12 +18,6 @@ const RuleFailures* list(const In& in, const Ctx&) {
     return &(in.summary.*List);
 }
 
-// PDF/UA-1 reports missing TrueType and Type 1 glyphs under one rule: the two lists, sorted as one.
-const RuleFailures* missing_glyphs(const In& in, const Ctx&) { return &in.missing_glyphs_pdfua1; }
-
-// Unicode mapping for parts 2 and 3: a Type 3 font exempted there is not reported.
-const RuleFailures* unicode_mappings_pdfa23(const In& in, const Ctx&) { return &in.unicode_mappings_pdfa23; }
-
 // The PDF/A embedding rule: one failure for every font without an accepted program, named after
 // the first; its object only when every entry agrees.
 std::optional<Finding> unembedded_fonts(const In& in, const Ctx&) {
@@ -41,6 +33,8 @@ std::optional<Finding> unembedded_fonts(const In& in, const Ctx&) {
     return f;
 }
 
+// The rows of the glyph, width, subset, TrueType-encoding and Unicode checks take their places in
+// these tables when those checks fill their lists of the summary.
 constexpr R kDictionaries[] = {
     list_row<In>("PDFA1B-FONT-TYPE-001", P::kAllPdfA, list<&S::invalid_types>),
     list_row<In>("PDFA1B-FONT-BASEFONT-001", P::kAllPdfA, list<&S::invalid_base_fonts>),
@@ -51,48 +45,14 @@ constexpr R kDictionaries[] = {
     list_row<In>("PDFA1B-FONT-FILE-SUBTYPE-001", P::kPdfA23, list<&S::invalid_font_file_subtypes_pdfa2>),
     list_row<In>("PDFA1B-TYPE0-CID-SYSTEM-INFO-001", P::kPdfA1, list<&S::incompatible_type0_system_info>),
     list_row<In>("PDFA1B-TYPE0-CID-SYSTEM-INFO-001", P::kPdfA23, list<&S::incompatible_type0_system_info_pdfa2>),
-    list_row<In>("PDFA1B-CIDTOGIDMAP-001", P::kPdfA1, list<&S::invalid_cid_to_gid_maps>),
-    list_row<In>("PDFA1B-CIDTOGIDMAP-001", P::kPdfA23, list<&S::invalid_cid_to_gid_maps_pdfa2>),
     list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA23, list<&S::unembedded_cmaps>),
     list_row<In>("PDFA1B-CMAP-WMODE-001", P::kAllPdfA, list<&S::invalid_cmap_wmodes>),
     list_row<In>("PDFA1B-CMAP-CID-RANGE-001", P::kAllPdfA, list<&S::invalid_cmap_cids>),
     list_row<In>("PDFA1B-CMAP-REFERENCE-001", P::kPdfA23, list<&S::invalid_cmap_references>),
     list_row<In>("PDFA1B-CMAP-MAX-CID-001", P::kAllPdfA, list<&S::oversized_cmap_cids>),
-    list_row<In>("PDFA1B-TYPE1-SUBSET-CHARSET-001", P::kAllPdfA, list<&S::invalid_type1_subset_charsets>),
-    list_row<In>("PDFA1B-CID-SUBSET-CIDSET-001", P::kAllPdfA, list<&S::invalid_cid_subset_cidsets>),
-    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfA1,
-                 list<&S::invalid_nonsymbolic_truetype_encodings>),
-    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfA23,
-                 list<&S::invalid_nonsymbolic_truetype_encodings_pdfa2>),
-    list_row<In>("PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", P::kAllPdfA, list<&S::invalid_symbolic_truetype_encodings>),
-    list_row<In>("PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfA1, list<&S::invalid_symbolic_truetype_cmaps>),
-    list_row<In>("PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfA23, list<&S::invalid_symbolic_truetype_cmaps_pdfa2>),
-    list_row<In>("PDFA1B-TRUETYPE-GLYPH-PRESENCE-001", P::kAllPdfA, list<&S::missing_truetype_glyphs>),
-    list_row<In>("PDFA1B-TYPE1-GLYPH-PRESENCE-001", P::kAllPdfA, list<&S::missing_type1_glyphs>),
-    list_row<In>("PDFA1B-TRUETYPE-GLYPH-WIDTH-001", P::kAllPdfA, list<&S::inconsistent_truetype_widths>),
     // The graphics-state nesting row of this place in the order is the content walk's own row.
-    list_row<In>("PDFA1B-CID-SUBSET-CIDSET-001", P::kPdfA1, list<&S::missing_cid_subset_cidsets>),
-    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfA1, list<&S::invalid_nonsymbolic_truetype_cmaps>),
+    // PDF/A-1 names the CMaps of ISO 32000-1 Table 118 too: only Identity may stay unembedded.
     list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA1, list<&S::unembedded_predefined_cmaps>),
-    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001", P::kPdfA23, list<&S::invalid_nonsymbolic_truetype_cmaps>),
-};
-
-constexpr R kUnicodeMapping[] = {
-    list_row<In>("PDFA1A-UNICODE-MAPPING-001", P::kLevelA & P::kPdfA1, list<&S::invalid_unicode_mappings>),
-    list_row<In>("PDFA1A-UNICODE-MAPPING-001", P::kUnicodeLevels & P::kPdfA23, unicode_mappings_pdfa23),
-};
-
-constexpr R kUnicodeValue[] = {
-    list_row<In>("PDFA1B-UNICODE-VALUE-001", P::kUnicodeLevels & P::kPdfA23, list<&S::invalid_unicode_values>),
-};
-
-constexpr R kUnicodePuaActualText[] = {
-    list_row<In>("PDFA1A-UNICODE-PUA-ACTUALTEXT-001", P::kLevelA & P::kPdfA23,
-                 list<&S::unicode_pua_without_actual_text>),
-};
-
-constexpr R kNotdefGlyph[] = {
-    list_row<In>("PDFA1B-NOTDEF-GLYPH-001", P::kPdfA23, list<&S::notdef_glyphs>),
 };
 
 constexpr R kEmbedding[] = {
@@ -103,50 +63,15 @@ constexpr R kEmbedding[] = {
 constexpr R kPdfUa[] = {
     list_row<In>("PDFUA1-TYPE0-CID-SYSTEM-INFO-001", P::kPdfUa1, list<&S::incompatible_type0_system_info_pdfua1>),
     list_row<In>("PDFUA1-FONT-EMBEDDING-001", P::kPdfUa1, list<&S::failures>),
-    list_row<In>("PDFUA1-FONT-TYPE1-CHARSET-001", P::kPdfUa1, list<&S::invalid_type1_charsets_pdfua1>),
-    list_row<In>("PDFUA1-CID-SUBSET-CIDSET-001", P::kPdfUa1, list<&S::invalid_cid_subset_cidsets_pdfua1>),
-    list_row<In>("PDFUA1-FONT-GLYPH-PRESENCE-001", P::kPdfUa1, missing_glyphs),
-    list_row<In>("PDFUA1-FONT-GLYPH-WIDTH-001", P::kPdfUa1, list<&S::inconsistent_truetype_widths>),
-    list_row<In>("PDFUA1-TRUETYPE-NONSYMBOLIC-CMAP-001", P::kPdfUa1, list<&S::invalid_nonsymbolic_truetype_cmaps>),
-    list_row<In>("PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfUa1,
-                 list<&S::invalid_nonsymbolic_truetype_encodings_pdfua1>),
-    list_row<In>("PDFUA1-TRUETYPE-SYMBOLIC-ENCODING-001", P::kPdfUa1, list<&S::invalid_symbolic_truetype_encodings>),
-    list_row<In>("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfUa1, list<&S::invalid_symbolic_truetype_cmaps_pdfa2>),
-    list_row<In>("PDFUA1-FONT-UNICODE-MAPPING-001", P::kPdfUa1, list<&S::invalid_unicode_mappings>),
-    list_row<In>("PDFUA1-FONT-UNICODE-VALUE-001", P::kPdfUa1, list<&S::invalid_unicode_values_pdfua1>),
-    list_row<In>("PDFUA1-NOTDEF-GLYPH-001", P::kPdfUa1, list<&S::notdef_glyphs_pdfua1>),
-    list_row<In>("PDFUA1-CIDTOGIDMAP-001", P::kPdfUa1, list<&S::invalid_cid_to_gid_maps_pdfa2>),
     list_row<In>("PDFUA1-CMAP-EMBEDDING-001", P::kPdfUa1, list<&S::unembedded_cmaps>),
     list_row<In>("PDFUA1-CMAP-WMODE-001", P::kPdfUa1, list<&S::invalid_cmap_wmodes>),
     list_row<In>("PDFUA1-CMAP-REFERENCE-001", P::kPdfUa1, list<&S::invalid_cmap_references>),
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{
-    {kDictionaries, kUnicodeMapping, kUnicodeValue, kUnicodePuaActualText, kNotdefGlyph, kEmbedding, kPdfUa}};
+    {kDictionaries, {}, {}, {}, {}, kEmbedding, kPdfUa}};
 
 }  // namespace
-
-RowInput::RowInput(const FontEmbeddingSummary& s) : summary(s) {
-    // Both derived lists are empty until the glyph and Unicode checks fill their sources.
-    missing_glyphs_pdfua1 = s.missing_truetype_glyphs;
-    missing_glyphs_pdfua1.insert(missing_glyphs_pdfua1.end(), s.missing_type1_glyphs.begin(),
-                                 s.missing_type1_glyphs.end());
-    sort_failures(missing_glyphs_pdfua1);
-    for (const RuleFailure& f : s.invalid_unicode_mappings) {
-        bool exempt = false;
-        for (const RuleFailure& e : s.unicode_mapping_type3_exemptions)
-            exempt = exempt || (e.description == f.description && e.object_id == f.object_id);
-        if (!exempt) unicode_mappings_pdfa23.push_back(f);
-    }
-}
-
-void sort_failures(RuleFailures& list) {
-    auto rank = [](const RuleFailure& f) {
-        return std::tuple(f.object_id.has_value(), f.object_id ? f.object_id->object_number : 0u,
-                          f.object_id ? f.object_id->generation : std::uint16_t{0}, std::string_view(f.description));
-    };
-    std::stable_sort(list.begin(), list.end(), [&](const RuleFailure& a, const RuleFailure& b) { return rank(a) < rank(b); });
-}
 
 void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
 void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }

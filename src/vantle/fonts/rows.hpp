@@ -1,8 +1,8 @@
 // The rule rows of fonts: dictionaries, programs, embedding and Unicode mapping.
 #pragma once
 
-#include <string_view>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "vantle/core/rows.hpp"
@@ -11,15 +11,8 @@
 namespace vantle::fonts {
 
 struct RowInput {
-    RowInput(const FontEmbeddingSummary& s);  // NOLINT: built from the summary alone
     const FontEmbeddingSummary& summary;
-    // Lists that two rows read in a combined or filtered form, built once per collection.
-    RuleFailures missing_glyphs_pdfua1;
-    RuleFailures unicode_mappings_pdfa23;
 };
-
-// Failures without an object first, then by object number, generation and text.
-void sort_failures(RuleFailures& list);
 
 // The groups of rows, as the driver's order places them.
 enum class Group : std::uint8_t {
