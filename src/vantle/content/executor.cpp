@@ -805,7 +805,7 @@ PdfResult<Unit> ContentExecutor::execute_plain_operation(const ContentOperation&
             font.key = ResourceKey::indirect(*id);
             font.description = "font object " + std::to_string(id->object_number) + " " + std::to_string(id->generation);
         } else {
-            font.key = ResourceKey::direct(f.context + "/Font");
+            font.key = ResourceKey::direct(f.context + "/Font/" + *name);  // each direct font apart
             font.description = "direct font /" + utf8_lossy(*name) + " in " + f.context;
         }
         font.object = value;

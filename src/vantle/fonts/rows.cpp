@@ -1,11 +1,75 @@
 #include "vantle/fonts/rows.hpp"
 
+#include <optional>
+#include <string>
+
 namespace vantle::fonts {
 namespace {
 
 using In = RowInput;
+using R = Row<In>;
+using Ctx = RowContext;
+using S = FontEmbeddingSummary;
+namespace P = profiles;
+constexpr auto kConformance = FailureCategory::Conformance;
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{};
+template <RuleFailures S::*List>
+const RuleFailures* list(const In& in, const Ctx&) {
+    return &(in.summary.*List);
+}
+
+// The PDF/A embedding rule: one failure for every font without an accepted program, named after
+// the first; its object only when every entry agrees.
+std::optional<Finding> unembedded_fonts(const In& in, const Ctx&) {
+    const RuleFailures& fonts = in.summary.failures;
+    if (fonts.empty()) return std::nullopt;
+    Finding f;
+    f.args.push_back(fonts.front().description);
+    f.checks = fonts.size();
+    bool uniform = true;
+    for (const RuleFailure& r : fonts)
+        uniform = uniform && r.description == fonts.front().description && r.object_id == fonts.front().object_id;
+    if (uniform) f.object_id = fonts.front().object_id;
+    return f;
+}
+
+// The rows of the glyph, width, subset, TrueType-encoding and Unicode checks take their places in
+// these tables when those checks fill their lists of the summary.
+constexpr R kDictionaries[] = {
+    list_row<In>("PDFA1B-FONT-TYPE-001", P::kAllPdfA, list<&S::invalid_types>),
+    list_row<In>("PDFA1B-FONT-BASEFONT-001", P::kAllPdfA, list<&S::invalid_base_fonts>),
+    list_row<In>("PDFA1B-FONT-FIRSTCHAR-001", P::kAllPdfA, list<&S::invalid_first_chars>),
+    list_row<In>("PDFA1B-FONT-LASTCHAR-001", P::kAllPdfA, list<&S::invalid_last_chars>),
+    list_row<In>("PDFA1B-FONT-WIDTHS-001", P::kAllPdfA, list<&S::invalid_widths>),
+    list_row<In>("PDFA1B-FONT-FILE-SUBTYPE-001", P::kPdfA1, list<&S::invalid_font_file_subtypes>),
+    list_row<In>("PDFA1B-FONT-FILE-SUBTYPE-001", P::kPdfA23, list<&S::invalid_font_file_subtypes_pdfa2>),
+    list_row<In>("PDFA1B-TYPE0-CID-SYSTEM-INFO-001", P::kPdfA1, list<&S::incompatible_type0_system_info>),
+    list_row<In>("PDFA1B-TYPE0-CID-SYSTEM-INFO-001", P::kPdfA23, list<&S::incompatible_type0_system_info_pdfa2>),
+    list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA23, list<&S::unembedded_cmaps>),
+    list_row<In>("PDFA1B-CMAP-WMODE-001", P::kAllPdfA, list<&S::invalid_cmap_wmodes>),
+    list_row<In>("PDFA1B-CMAP-CID-RANGE-001", P::kAllPdfA, list<&S::invalid_cmap_cids>),
+    list_row<In>("PDFA1B-CMAP-REFERENCE-001", P::kPdfA23, list<&S::invalid_cmap_references>),
+    list_row<In>("PDFA1B-CMAP-MAX-CID-001", P::kAllPdfA, list<&S::oversized_cmap_cids>),
+    // The graphics-state nesting row of this place in the order is the content walk's own row.
+    // PDF/A-1 names the CMaps of ISO 32000-1 Table 118 too: only Identity may stay unembedded.
+    list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA1, list<&S::unembedded_predefined_cmaps>),
+};
+
+constexpr R kEmbedding[] = {
+    check_row<In>("PDFA1B-FONT-EMBEDDING-001", P::kAllPdfA, kConformance, unembedded_fonts,
+                  "font program is not embedded for {}"),
+};
+
+constexpr R kPdfUa[] = {
+    list_row<In>("PDFUA1-TYPE0-CID-SYSTEM-INFO-001", P::kPdfUa1, list<&S::incompatible_type0_system_info_pdfua1>),
+    list_row<In>("PDFUA1-FONT-EMBEDDING-001", P::kPdfUa1, list<&S::failures>),
+    list_row<In>("PDFUA1-CMAP-EMBEDDING-001", P::kPdfUa1, list<&S::unembedded_cmaps>),
+    list_row<In>("PDFUA1-CMAP-WMODE-001", P::kPdfUa1, list<&S::invalid_cmap_wmodes>),
+    list_row<In>("PDFUA1-CMAP-REFERENCE-001", P::kPdfUa1, list<&S::invalid_cmap_references>),
+};
+
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{
+    {kDictionaries, {}, {}, {}, {}, kEmbedding, kPdfUa}};
 
 }  // namespace
 

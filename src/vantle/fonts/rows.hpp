@@ -1,6 +1,7 @@
 // The rule rows of fonts: dictionaries, programs, embedding and Unicode mapping.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include "vantle/color/inspect.hpp"
 #include "vantle/content/executor.hpp"
+#include "vantle/fonts/inspect.hpp"
 #include "vantle/stream_safety/inspect.hpp"
 
 namespace vantle {
@@ -59,6 +60,12 @@ PdfResult<Unit> inspect_stream_safety(InspectionContext& ctx, InspectionSummary&
     return Unit{};
 }
 
+PdfResult<Unit> inspect_fonts(InspectionContext& ctx, InspectionSummary& summary) {
+    VANTLE_TRY(summary.font_embedding,
+               fonts::inspect({*ctx.preparation.document, ctx.limits, summary.content, ctx.plan.font_details}));
+    return Unit{};
+}
+
 }  // namespace
 
 using S = InspectionStage;
@@ -76,7 +83,7 @@ const StageStep kStageTable[12] = {
     {S::DocumentFeaturesComplete, nullptr},
     {S::StreamSafety, inspect_stream_safety},
     {S::UnicodeNames, nullptr},
-    {S::Complete, nullptr},
+    {S::Complete, inspect_fonts},
 };
 
 std::size_t stage_position(InspectionStage stage) {

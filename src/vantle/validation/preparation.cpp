@@ -205,6 +205,33 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
     return Unit{};
 }
 
+// Every indirect font dictionary, and how many of them name a font file in their descriptor
+// (presence only: the program itself is the font inspection's business). Direct font
+// dictionaries have no place in the object table and are not counted.
+PdfResult<Unit> count_fonts(const pdf::Document& doc, const SafetyLimits& limits, FontSummary& out) {
+    static constexpr std::string_view kFontFiles[] = {"FontFile", "FontFile2", "FontFile3"};
+    for (const PdfObjectId& id : doc.object_ids()) {
+        const Object* object = doc.object(id);
+        const Dictionary* dict = object ? object->dictionary_of() : nullptr;
+        if (!dict) continue;
+        const Object* type = dict->get("Type");
+        if (!type || !type->name_is("Font")) continue;
+        ++out.total;
+        const Object* descriptor_entry = dict->get("FontDescriptor");
+        if (!descriptor_entry) continue;
+        VANTLE_TRY(const Object* descriptor, pdf::resolve_optional(&doc, descriptor_entry, limits.max_reference_depth));
+        const Dictionary* d = descriptor ? descriptor->as_dictionary() : nullptr;
+        if (!d) continue;
+        for (std::string_view key : kFontFiles) {
+            if (d->has(key)) {
+                ++out.embedded;
+                break;
+            }
+        }
+    }
+    return Unit{};
+}
+
 PdfResult<PdfDocument> normalize(const pdf::Document& doc, const std::optional<pdf::Catalog>& catalog,
                                  const std::optional<std::vector<pdf::PageEntry>>& pages, const SafetyLimits& limits,
                                  bool with_font_summary) {
@@ -265,7 +292,7 @@ PdfResult<PdfDocument> normalize(const pdf::Document& doc, const std::optional<p
         VANTLE_CHECK(extract_xmp(doc, *catalog, limits, out));
         VANTLE_CHECK(extract_output_intents(doc, *catalog, limits, out));
     }
-    (void)with_font_summary;  // font counts arrive with the font inventory
+    if (with_font_summary) VANTLE_CHECK(count_fonts(doc, limits, out.fonts));
     return out;
 }
 

@@ -1,0 +1,57 @@
+// The font inspection: the inventory of the fonts the content walk used (which fonts, under which
+// key, with which description, embedded or not), the font-dictionary, embedding and CMap checks,
+// and the shared, once-per-run decoding of font programs and CMap streams.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantle/content/summary.hpp"
+#include "vantle/core/errors.hpp"
+#include "vantle/core/inspection_need.hpp"
+#include "vantle/core/limits.hpp"
+#include "vantle/fonts/summary.hpp"
+#include "vantle/pdf/document.hpp"
+#include "vantle/pdf/resolve.hpp"
+
+namespace vantle::fonts {
+
+// What the inspection reads: the loaded document, the run's limits, the content walk's summary
+// (font uses, decoded content bytes so far) and the plan's font-details need.
+struct InspectInput {
+    const pdf::Document& document;
+    const SafetyLimits& limits;
+    const content::ContentExecutionSummary& content;
+    InspectionNeed font_details = InspectionNeed::Required;
+};
+
+// One font of the inventory (a descendant CIDFont is a font of its own).
+struct FontRecord {
+    pdf::ResourceKey key;
+    pdf::ObjectPtr object;  // as the resources gave it (reference or direct dictionary)
+    std::optional<PdfObjectId> object_id;
+    std::string description;
+    std::string subtype;
+    bool embedded = false;
+    bool visible = false;  // the first recorded use was not in rendering mode 3
+};
+
+struct FontInventory {
+    std::map<pdf::ResourceKey, FontRecord> fonts;
+};
+
+PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input);
+// As `inspect`, also handing back the inventory (for tests and for the later font checks).
+PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory* inventory);
+
+// Subset tag: six capitals and a '+'.
+bool is_subset_font_name(std::string_view name);
+bool is_standard_14_font(std::string_view name);
+// A FontFile (Type 1) program's header: "%!PS-AdobeFont" or "%!FontType1" with "eexec", or a PFB
+// segment header.
+bool accepted_type1_program(std::string_view data);
+
+}  // namespace vantle::fonts
