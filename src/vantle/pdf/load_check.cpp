@@ -97,6 +97,8 @@ public:
                 dict.entries.emplace_back(std::move(key), std::move(*v));
             } else if (!skip_value()) {
                 return std::nullopt;
+            } else {
+                skip_reference_tail();
             }
         }
     }
@@ -173,6 +175,17 @@ public:
     }
 
 private:
+    // After a skipped integer: the "g R" that makes it a reference, if it is there.
+    void skip_reference_tail() {
+        const std::size_t save = p_;
+        skip_space();
+        if (p_ < b_.size() && !ends_token(static_cast<unsigned char>(b_[p_])) && integer(token())) {
+            skip_space();
+            if (p_ < b_.size() && !ends_token(static_cast<unsigned char>(b_[p_])) && token() == "R") return;
+        }
+        p_ = save;
+    }
+
     std::string name() {
         ++p_;  // the slash
         std::string out;
@@ -471,13 +484,66 @@ std::uint64_t count_object_stream_values(std::string_view b, std::uint64_t stop_
     return count;
 }
 
+namespace {
+
+// The offsets that in-use entries of classic cross-reference tables name ("oooooooooo ggggg n").
+std::vector<std::size_t> classic_xref_offsets(std::string_view bytes) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t x = find_keyword(bytes, "xref", 0); x != std::string_view::npos; x = find_keyword(bytes, "xref", x + 4)) {
+        std::size_t p = x + 4;
+        for (;;) {
+            while (p < bytes.size() && is_space(static_cast<unsigned char>(bytes[p]))) ++p;
+            const std::size_t line_end = std::min(bytes.find_first_of("\r\n", p), bytes.size());
+            const std::string_view line = bytes.substr(p, line_end - p);
+            if (line.empty() || line[0] < '0' || line[0] > '9') break;
+            if (line.size() >= 18 && line[10] == ' ' && line[16] == ' ' && line[17] == 'n') {
+                std::size_t v = 0;
+                bool digits = true;
+                for (std::size_t i = 0; i < 10; ++i) {
+                    if (line[i] < '0' || line[i] > '9') digits = false;
+                    v = v * 10 + static_cast<std::size_t>(line[i] - '0');
+                }
+                if (digits) offsets.push_back(v);
+            }
+            p = line_end;
+        }
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets;
+}
+
+// Where the "n g obj" header that ends at `obj` begins.
+std::size_t header_start(std::string_view bytes, std::size_t obj) {
+    std::size_t q = obj;
+    for (int number = 0; number < 2; ++number) {
+        while (q > 0 && is_space(static_cast<unsigned char>(bytes[q - 1]))) --q;
+        while (q > 0 && bytes[q - 1] >= '0' && bytes[q - 1] <= '9') --q;
+    }
+    return q;
+}
+
+struct StreamHeader {
+    std::size_t obj = 0;         // offset of the "obj" keyword
+    std::size_t data_start = 0;
+    std::size_t data_end = 0;    // the next "endstream", or the end of the bytes
+    Value dict;
+    bool object_stream = false;
+    bool xref_stream = false;
+};
+
+}  // namespace
+
 std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, std::size_t per_stream_ceiling,
                                                        LoadBudget& budget) {
     using Kind = LoadCheckFailure::Kind;
     HeaderIndex index(bytes);
     budget.values = budget.base_values;
+
+    // Every stream header, read without decoding anything.
+    std::vector<StreamHeader> headers;
     std::size_t endstream_at = 0;  // the next "endstream" found so far (searches move forward only)
     bool endstream_known = false;
+    bool any_xref_stream = false;
     for (std::size_t obj = find_keyword(bytes, "obj", 0); obj != std::string_view::npos;
          obj = find_keyword(bytes, "obj", obj + 3)) {
         ValueReader reader(bytes, obj + 3);
@@ -486,18 +552,38 @@ std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, s
         reader.skip_space();
         const auto data_start = stream_data_start(bytes, reader.position());
         if (!data_start) continue;
-        const Value* type = index.resolve(dict->get("Type"));
-        const bool object_stream = type && type->kind == Value::Kind::Name && type->name == "ObjStm";
-        const bool xref_stream =
-            (type && type->kind == Value::Kind::Name && type->name == "XRef") || dict->get("W") != nullptr;
-        if (!object_stream && !xref_stream) continue;
-
+        StreamHeader h;
+        h.obj = obj;
+        h.data_start = *data_start;
         if (!endstream_known || endstream_at < *data_start) {
             endstream_at = find_keyword(bytes, "endstream", *data_start);
             endstream_known = true;
         }
-        const std::size_t data_end = endstream_at == std::string_view::npos ? bytes.size() : endstream_at;
-        const std::string_view data = bytes.substr(*data_start, data_end - *data_start);
+        h.data_end = endstream_at == std::string_view::npos ? bytes.size() : endstream_at;
+        const Value* type = index.resolve(dict->get("Type"));
+        h.object_stream = type && type->kind == Value::Kind::Name && type->name == "ObjStm";
+        h.xref_stream = (type && type->kind == Value::Kind::Name && type->name == "XRef") || dict->get("W") != nullptr;
+        any_xref_stream = any_xref_stream || h.xref_stream;
+        h.dict = std::move(*dict);
+        headers.push_back(std::move(h));
+    }
+
+    // A header written inside another stream's data is data, unless a cross-reference table names
+    // it. With cross-reference streams in the file, their entries could name it too: then every
+    // header counts.
+    const std::vector<std::size_t> named = any_xref_stream ? std::vector<std::size_t>{} : classic_xref_offsets(bytes);
+    std::size_t covered_until = 0;
+    for (const StreamHeader& h : headers) {
+        if (!any_xref_stream && h.obj < covered_until) {
+            const std::size_t start = header_start(bytes, h.obj);
+            if (!std::binary_search(named.begin(), named.end(), start)) continue;
+        }
+        covered_until = std::max(covered_until, h.data_end);
+        if (!h.object_stream && !h.xref_stream) continue;
+        const std::size_t obj = h.obj;
+        const Value* const dict = &h.dict;
+        const std::string_view data = bytes.substr(h.data_start, h.data_end - h.data_start);
+        const bool object_stream = h.object_stream;
 
         auto steps = filter_steps(*dict, index);
         if (!steps) continue;  // the reader cannot decode it either
