@@ -349,7 +349,9 @@ CASES = {
     "xmp-entity-expansion": (case_xmp_entity_expansion, None, {}, REPORT_OR_LIMIT | {"ProfileError"}),
     # nesting
     "nested-arrays-catalog": (case_nested_arrays_in_catalog, "1b", {}, REPORT_OR_LIMIT),
-    "nested-dicts-page": (case_nested_dicts_in_page, "2b", {}, REPORT_OR_LIMIT),
+    # The reader refuses nesting this deep, so the page cannot be read: a parse error, never a
+    # document that passes with its page gone.
+    "nested-dicts-page": (case_nested_dicts_in_page, "2b", {}, LOADABLE_OR_REFUSED),
     "nested-arrays-content": (case_nested_arrays_in_content, "ua1", {}, REPORT_OR_LIMIT),
     "nested-xml-xmp": (case_nested_xml_in_xmp, "1b", {}, REPORT_OR_LIMIT),
     # reference cycles and chains
