@@ -317,6 +317,12 @@ def case_objstm_array_two_million():
     return one_page(extra={11: objstm % len(data) + data + b"\nendstream"})
 
 
+def case_content_predictor_columns_4g():
+    # A 4-billion-column predictor row on a content stream: refused before a row is allocated.
+    return one_page(zlib.compress(b"0 0 m"), content_entries=b"/Filter /FlateDecode "
+                    b"/DecodeParms << /Predictor 12 /Columns 4294967295 >>")
+
+
 def _sample_document() -> bytes:
     font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
     return one_page(zlib.compress(b"BT /F1 12 Tf 10 10 Td (truncated) Tj ET " * 50), xmp=XMP_1B,
@@ -376,6 +382,8 @@ CASES = {
     "object-number-two-billion": (case_object_number_two_billion, "1b", {}, REPORT_OR_LIMIT),
     "xref-stream-size-two-billion": (case_xref_stream_size_two_billion, "2b", {}, REPORT_OR_LIMIT),
     "xref-stream-index-two-billion": (case_xref_stream_index_two_billion, "2b", {}, LOADABLE_OR_REFUSED),
+    # predictor rows sized before any data is read
+    "content-predictor-columns-4g": (case_content_predictor_columns_4g, "2b", {}, REPORT_OR_LIMIT),
     # direct objects beyond the object budget
     "array-two-million-zeros": (case_uncompressed_array_two_million, "2b", {}, {"SafetyLimitError"}),
     "objstm-array-two-million-zeros": (case_objstm_array_two_million, "2b", {}, {"SafetyLimitError"}),
@@ -450,6 +458,8 @@ LIMIT_ERRORS = {
                      "a content stream exceeds the decoded-size limit of 1048576 bytes"),
     "form-fan-out": (case_form_bomb, {"max_form_invocations": 100},
                      "Form XObject invocations exceed the configured limit of 100"),
+    "content-predictor-columns-4g": (case_content_predictor_columns_4g, {},
+                                     "a content stream exceeds the decoded-size limit of 33554432 bytes"),
     "page-tree-loop": (case_pages_two_node_loop, {"max_reference_depth": 9},
                        "reference chain exceeds the configured depth of 9"),
     "page-parent-loop": (case_page_parent_loop, {"max_reference_depth": 9},
