@@ -539,71 +539,78 @@ std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, s
     HeaderIndex index(bytes);
     budget.values = budget.base_values;
 
-    // Every stream header, read without decoding anything.
-    std::vector<StreamHeader> headers;
-    std::size_t endstream_at = 0;  // the next "endstream" found so far (searches move forward only)
-    bool endstream_known = false;
-    bool any_xref_stream = false;
-    for (std::size_t obj = find_keyword(bytes, "obj", 0); obj != std::string_view::npos;
-         obj = find_keyword(bytes, "obj", obj + 3)) {
-        ValueReader reader(bytes, obj + 3);
-        auto dict = reader.dictionary({"Type", "Filter", "DecodeParms", "First", "W"});
-        if (!dict) continue;
-        reader.skip_space();
-        const auto data_start = stream_data_start(bytes, reader.position());
-        if (!data_start) continue;
-        StreamHeader h;
-        h.obj = obj;
-        h.data_start = *data_start;
-        if (!endstream_known || endstream_at < *data_start) {
-            endstream_at = find_keyword(bytes, "endstream", *data_start);
-            endstream_known = true;
+    // Every stream header, read without decoding anything. Two passes over the headers instead of
+    // a list of them: a file can hold millions of headers inside stream data.
+    auto each_header = [&](auto&& visit) {
+        std::size_t endstream_at = 0;  // the next "endstream" found so far (searches move forward only)
+        bool endstream_known = false;
+        for (std::size_t obj = find_keyword(bytes, "obj", 0); obj != std::string_view::npos;
+             obj = find_keyword(bytes, "obj", obj + 3)) {
+            ValueReader reader(bytes, obj + 3);
+            auto dict = reader.dictionary({"Type", "Filter", "DecodeParms", "First", "W"});
+            if (!dict) continue;
+            reader.skip_space();
+            const auto data_start = stream_data_start(bytes, reader.position());
+            if (!data_start) continue;
+            StreamHeader h;
+            h.obj = obj;
+            h.data_start = *data_start;
+            if (!endstream_known || endstream_at < *data_start) {
+                endstream_at = find_keyword(bytes, "endstream", *data_start);
+                endstream_known = true;
+            }
+            h.data_end = endstream_at == std::string_view::npos ? bytes.size() : endstream_at;
+            const Value* type = index.resolve(dict->get("Type"));
+            h.object_stream = type && type->kind == Value::Kind::Name && type->name == "ObjStm";
+            h.xref_stream =
+                (type && type->kind == Value::Kind::Name && type->name == "XRef") || dict->get("W") != nullptr;
+            h.dict = std::move(*dict);
+            if (auto failure = visit(h)) return failure;
         }
-        h.data_end = endstream_at == std::string_view::npos ? bytes.size() : endstream_at;
-        const Value* type = index.resolve(dict->get("Type"));
-        h.object_stream = type && type->kind == Value::Kind::Name && type->name == "ObjStm";
-        h.xref_stream = (type && type->kind == Value::Kind::Name && type->name == "XRef") || dict->get("W") != nullptr;
+        return std::optional<LoadCheckFailure>();
+    };
+    bool any_xref_stream = false;
+    each_header([&](const StreamHeader& h) {
         any_xref_stream = any_xref_stream || h.xref_stream;
-        h.dict = std::move(*dict);
-        headers.push_back(std::move(h));
-    }
+        return std::optional<LoadCheckFailure>();
+    });
 
     // A header written inside another stream's data is data, unless a cross-reference table names
     // it. With cross-reference streams in the file, their entries could name it too: then every
     // header counts.
     const std::vector<std::size_t> named = any_xref_stream ? std::vector<std::size_t>{} : classic_xref_offsets(bytes);
     std::size_t covered_until = 0;
-    for (const StreamHeader& h : headers) {
+    return each_header([&](const StreamHeader& h) -> std::optional<LoadCheckFailure> {
         if (!any_xref_stream && h.obj < covered_until) {
             const std::size_t start = header_start(bytes, h.obj);
-            if (!std::binary_search(named.begin(), named.end(), start)) continue;
+            if (!std::binary_search(named.begin(), named.end(), start)) return std::nullopt;
         }
         covered_until = std::max(covered_until, h.data_end);
-        if (!h.object_stream && !h.xref_stream) continue;
+        if (!h.object_stream && !h.xref_stream) return std::nullopt;
         const std::size_t obj = h.obj;
         const Value* const dict = &h.dict;
         const std::string_view data = bytes.substr(h.data_start, h.data_end - h.data_start);
         const bool object_stream = h.object_stream;
 
         auto steps = filter_steps(*dict, index);
-        if (!steps) continue;  // the reader cannot decode it either
+        if (!steps) return std::nullopt;  // the reader cannot decode it either
         std::optional<DecodeOutcome> decoded;
         if (!steps->empty()) {
             decoded = decode_bounded(data, *steps, per_stream_ceiling);
-            budget.decoded = decoded->produced > budget.max_decoded_total - std::min(budget.max_decoded_total, budget.decoded)
-                                 ? budget.max_decoded_total + 1
+            budget.decoded = decoded->produced > std::numeric_limits<std::size_t>::max() - budget.decoded
+                                 ? std::numeric_limits<std::size_t>::max()
                                  : budget.decoded + decoded->produced;
             if (decoded->status == DecodeOutcome::Status::CeilingExceeded)
                 return LoadCheckFailure{Kind::StreamCeiling, "a cross-reference or object stream at offset " +
-                                                                 offset_text(obj) + " decompresses to more than the limit of " +
+                                                                 offset_text(header_start(bytes, obj)) + " decompresses to more than the limit of " +
                                                                  std::to_string(per_stream_ceiling) + " bytes"};
             if (budget.decoded > budget.max_decoded_total)
                 return LoadCheckFailure{Kind::TotalCeiling,
                                         "cross-reference and object streams decompress to more than the total limit of " +
                                             std::to_string(budget.max_decoded_total) + " bytes"};
-            if (decoded->status == DecodeOutcome::Status::Unsupported) continue;
+            if (decoded->status == DecodeOutcome::Status::Unsupported) return std::nullopt;
         }
-        if (!object_stream) continue;
+        if (!object_stream) return std::nullopt;
         const std::string_view body_all = decoded ? std::string_view(decoded->bytes) : data;
         const Value* first = index.resolve(dict->get("First"));
         const std::size_t skip = first && first->kind == Value::Kind::Integer && first->integer > 0 &&
@@ -620,8 +627,8 @@ std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, s
                                                              std::to_string(budget.max_values) + " direct objects"};
         }
         budget.values += found;
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 }  // namespace vantle::pdf
