@@ -304,6 +304,25 @@ def case_xref_prev_loop():
     return base.replace(b"/Root 1 0 R", b"/Root 1 0 R /Prev %d" % xref_at)
 
 
+def case_uncompressed_array_two_million():
+    # Two million direct objects written out plainly: refused before the reader holds them all.
+    return one_page(extra={10: b"[" + b"0 " * 2_000_000 + b"]"})
+
+
+def case_objstm_array_two_million():
+    # The same inside an object stream, which the reader parses whole before anything is seen.
+    body = b"10 0\n[" + b"0 " * 2_000_000 + b"]"
+    objstm = b"<< /Type /ObjStm /N 1 /First 5 /Filter /FlateDecode /Length %d >>\nstream\n"
+    data = zlib.compress(body, 9)
+    return one_page(extra={11: objstm % len(data) + data + b"\nendstream"})
+
+
+def case_content_predictor_columns_4g():
+    # A 4-billion-column predictor row on a content stream: refused before a row is allocated.
+    return one_page(zlib.compress(b"0 0 m"), content_entries=b"/Filter /FlateDecode "
+                    b"/DecodeParms << /Predictor 12 /Columns 4294967295 >>")
+
+
 def _sample_document() -> bytes:
     font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
     return one_page(zlib.compress(b"BT /F1 12 Tf 10 10 Td (truncated) Tj ET " * 50), xmp=XMP_1B,
@@ -336,7 +355,9 @@ CASES = {
     "xmp-entity-expansion": (case_xmp_entity_expansion, None, {}, REPORT_OR_LIMIT | {"ProfileError"}),
     # nesting
     "nested-arrays-catalog": (case_nested_arrays_in_catalog, "1b", {}, REPORT_OR_LIMIT),
-    "nested-dicts-page": (case_nested_dicts_in_page, "2b", {}, REPORT_OR_LIMIT),
+    # The reader refuses nesting this deep, so the page cannot be read: a parse error, never a
+    # document that passes with its page gone.
+    "nested-dicts-page": (case_nested_dicts_in_page, "2b", {}, LOADABLE_OR_REFUSED),
     "nested-arrays-content": (case_nested_arrays_in_content, "ua1", {}, REPORT_OR_LIMIT),
     "nested-xml-xmp": (case_nested_xml_in_xmp, "1b", {}, REPORT_OR_LIMIT),
     # reference cycles and chains
@@ -361,6 +382,11 @@ CASES = {
     "object-number-two-billion": (case_object_number_two_billion, "1b", {}, REPORT_OR_LIMIT),
     "xref-stream-size-two-billion": (case_xref_stream_size_two_billion, "2b", {}, REPORT_OR_LIMIT),
     "xref-stream-index-two-billion": (case_xref_stream_index_two_billion, "2b", {}, LOADABLE_OR_REFUSED),
+    # predictor rows sized before any data is read
+    "content-predictor-columns-4g": (case_content_predictor_columns_4g, "2b", {}, REPORT_OR_LIMIT),
+    # direct objects beyond the object budget
+    "array-two-million-zeros": (case_uncompressed_array_two_million, "2b", {}, {"SafetyLimitError"}),
+    "objstm-array-two-million-zeros": (case_objstm_array_two_million, "2b", {}, {"SafetyLimitError"}),
     # The reader refuses a /Prev loop in strict mode and recovery is tried only after a failed
     # indirect object, so a clean ParseError is a fine end.
     "xref-prev-loop": (case_xref_prev_loop, "1b", {}, LOADABLE_OR_REFUSED),
@@ -432,6 +458,8 @@ LIMIT_ERRORS = {
                      "a content stream exceeds the decoded-size limit of 1048576 bytes"),
     "form-fan-out": (case_form_bomb, {"max_form_invocations": 100},
                      "Form XObject invocations exceed the configured limit of 100"),
+    "content-predictor-columns-4g": (case_content_predictor_columns_4g, {},
+                                     "a content stream exceeds the decoded-size limit of 33554432 bytes"),
     "page-tree-loop": (case_pages_two_node_loop, {"max_reference_depth": 9},
                        "reference chain exceeds the configured depth of 9"),
     "page-parent-loop": (case_page_parent_loop, {"max_reference_depth": 9},
@@ -456,6 +484,33 @@ def test_reference_cycle_in_resources_is_a_depth_error_or_absent(tmp_path):
     for mode in ("full", "compliance"):
         if result[mode]["outcome"] == "SafetyLimitError":
             assert result[mode]["detail"] == "reference chain exceeds the configured depth of 7", result
+
+
+# ---------------------------------------------------------------------------------------------
+# The shared hostile files about loading: streams the reader decodes by itself (r01, r06), pages in
+# object streams it cannot read (r02), arrays of millions of elements (r11). Each sibling .json
+# names the profile and the outcomes a sound run may give.
+
+SHARED_HOSTILE = REPO.parent / "shared" / "hostile"
+LOADING_FILES = sorted(p for prefix in ("r01_", "r02_", "r06_", "r11_") for p in SHARED_HOSTILE.glob(prefix + "*.pdf"))
+
+
+def verdict(result: dict, mode: str) -> str:
+    outcome = result[mode]
+    if outcome["outcome"] != "report":
+        return outcome["outcome"]
+    compliant = outcome["detail"] if mode == "compliance" else not outcome["detail"]
+    return "compliant" if compliant else "noncompliant"
+
+
+@pytest.mark.skipif(not LOADING_FILES, reason="the shared hostile folder is not there")
+@pytest.mark.parametrize("path", LOADING_FILES, ids=[p.stem for p in LOADING_FILES])
+def test_shared_loading_file_gives_a_sound_outcome(path, tmp_path):
+    meta = json.loads(path.with_suffix(".json").read_text())
+    result = run_isolated(tmp_path, path.read_bytes(), meta.get("profile"), {})
+    for mode in ("full", "compliance"):
+        assert verdict(result, mode) in meta["expect"], (mode, result)
+    assert result["peak_rss_mib"] < PEAK_RSS_LIMIT_MIB, result
 
 
 # ---------------------------------------------------------------------------------------------

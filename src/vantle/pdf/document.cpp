@@ -1,7 +1,7 @@
-// The qpdf adapter. qpdf parses; this file converts its objects into our model once, at load time,
-// so that every read afterwards is a plain lookup and every reader failure surfaces here, as a
-// value, instead of deep inside a rule family. qpdf handles are kept only for streams, whose data
-// is decoded on demand under a byte ceiling.
+// The qpdf adapter. qpdf parses every object at load time, so that every reader failure surfaces
+// here, as a value, instead of deep inside a rule family; each object is converted into our model
+// when it is first asked for, once. qpdf handles are kept for the objects not converted yet and for
+// streams, whose data is decoded on demand under a byte ceiling.
 #define POINTERHOLDER_TRANSITION 4
 #include "vantle/pdf/document.hpp"
 
@@ -21,7 +21,10 @@
 #include <charconv>
 #include <exception>
 #include <limits>
+#include <new>
 #include <stdexcept>
+
+#include "vantle/pdf/filters.hpp"
 
 namespace vantle::pdf {
 
@@ -147,60 +150,6 @@ std::optional<PdfObjectId> to_id(QPDFObjGen og) {
     return PdfObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
 }
 
-// qpdf inflates cross-reference streams and object streams itself, with no size bound. Before it
-// sees the file, inflate every such stream here into a counter and refuse the file when one of them
-// passes the per-stream ceiling. Only Flate can expand by orders of magnitude; the dictionary of a
-// stream is taken as the text between the nearest preceding "obj" and the "stream" keyword.
-std::optional<std::string> find_internal_stream_bomb(std::string_view bytes, std::size_t limit) {
-    constexpr std::size_t kDictWindow = 4096;
-    auto has_name = [](std::string_view text, std::string_view name) {
-        for (std::size_t p = text.find(name); p != std::string_view::npos; p = text.find(name, p + 1)) {
-            std::size_t end = p + name.size();
-            if (end == text.size() || is_delimiter(static_cast<unsigned char>(text[end]))) return true;
-        }
-        return false;
-    };
-    for (std::size_t pos = bytes.find("stream"); pos != std::string_view::npos; pos = bytes.find("stream", pos + 6)) {
-        if (pos > 0 && !is_delimiter(static_cast<unsigned char>(bytes[pos - 1])) && bytes[pos - 1] != '>') continue;
-        std::size_t data = pos + 6;
-        if (data < bytes.size() && bytes[data] == '\r') ++data;
-        if (data >= bytes.size() || (bytes[data] != '\n' && bytes[data - 1] != '\r')) continue;
-        if (bytes[data] == '\n') ++data;
-        const std::size_t window_start = pos > kDictWindow ? pos - kDictWindow : 0;
-        std::string_view before = bytes.substr(window_start, pos - window_start);
-        std::size_t obj = before.rfind("obj");
-        if (obj == std::string_view::npos) continue;
-        std::string_view dict = before.substr(obj + 3);
-        if (!has_name(dict, "/XRef") && !has_name(dict, "/ObjStm")) continue;
-        if (!has_name(dict, "/FlateDecode") && !has_name(dict, "/Fl")) continue;
-
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) continue;
-        unsigned char out[65536];
-        std::size_t total = 0;
-        std::string_view input = bytes.substr(data);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-        z.avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
-        bool over = false;
-        for (;;) {
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            int rc = inflate(&z, Z_NO_FLUSH);
-            total += sizeof out - z.avail_out;
-            if (total > limit) {
-                over = true;
-                break;
-            }
-            if (rc != Z_OK) break;  // end of data, an error, or no progress possible
-        }
-        inflateEnd(&z);
-        if (over)
-            return "a cross-reference or object stream at offset " + std::to_string(pos) +
-                   " decompresses to more than the limit of " + std::to_string(limit) + " bytes";
-    }
-    return std::nullopt;
-}
-
 // Collects qpdf's decoded output, refusing to grow past the ceiling. qpdf catches the exception
 // and reports failure; `exceeded` tells the two failures apart.
 class CeilingSink final : public Pipeline {
@@ -266,18 +215,65 @@ struct Document::Impl {
     std::string bytes;  // qpdf reads stream data from this buffer lazily; it must outlive `qpdf`
     std::unique_ptr<QPDF> qpdf;
     std::vector<PdfObjectId> ids;  // ascending
+    // Parallel to `ids`: the converted object, or null until it is first asked for; then the qpdf
+    // handle is dropped.
     std::vector<ObjectPtr> objects;
+    std::vector<QPDFObjectHandle> pending;
+    std::vector<bool> unreadable;
     Dictionary trailer;
     std::string version;
     std::optional<EncryptionState> encryption;
     bool content_unavailable = false;
     std::vector<QPDFObjectHandle> streams;  // Stream::handle - 1
     ObjectPtr null_object = make_null();
+    // Arrays of numbers are where elements come by the million; the common small integers and the
+    // booleans are shared, so such an element costs one pointer.
+    static constexpr std::int64_t kSharedIntegers = 256;
+    std::vector<ObjectPtr> small_integers;
+    ObjectPtr true_object, false_object;
 
     std::ptrdiff_t find(PdfObjectId id) const {
         auto it = std::lower_bound(ids.begin(), ids.end(), id);
         if (it == ids.end() || *it != id) return -1;
         return it - ids.begin();
+    }
+
+    void push(PdfObjectId id, ObjectPtr converted, QPDFObjectHandle handle, bool failed) {
+        ids.push_back(id);
+        objects.push_back(std::move(converted));
+        pending.push_back(std::move(handle));
+        unreadable.push_back(failed);
+    }
+
+    const ObjectPtr& at(std::size_t i) {
+        if (!objects[i]) {
+            QPDFObjectHandle h = std::move(pending[i]);
+            pending[i] = QPDFObjectHandle();
+            ObjectPtr converted;
+            try {
+                converted = h.isInitialized() ? convert(h, 0, true) : null_object;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                converted = null_object;
+            }
+            objects[i] = converted ? std::move(converted) : null_object;
+        }
+        return objects[i];
+    }
+
+    ObjectPtr integer(std::int64_t v) {
+        if (v < 0 || v >= kSharedIntegers) return make_integer(v);
+        if (small_integers.empty()) small_integers.resize(static_cast<std::size_t>(kSharedIntegers));
+        ObjectPtr& slot = small_integers[static_cast<std::size_t>(v)];
+        if (!slot) slot = make_integer(v);
+        return slot;
+    }
+
+    ObjectPtr boolean(bool b) {
+        ObjectPtr& slot = b ? true_object : false_object;
+        if (!slot) slot = make_bool(b);
+        return slot;
     }
 
     ObjectPtr convert(QPDFObjectHandle h, int depth, bool top_level) {
@@ -288,9 +284,9 @@ struct Document::Impl {
         if (depth > kMaxNesting) return null_object;
         switch (h.getTypeCode()) {
             case ::ot_boolean:
-                return make_bool(h.getBoolValue());
+                return boolean(h.getBoolValue());
             case ::ot_integer:
-                return make_integer(h.getIntValue());
+                return integer(h.getIntValue());
             case ::ot_real: {
                 std::string text = h.getRealValue();
                 std::string_view sv = text;
@@ -310,9 +306,9 @@ struct Document::Impl {
             }
             case ::ot_array: {
                 Array items;
-                auto vec = h.getArrayAsVector();
-                items.reserve(vec.size());
-                for (auto& item : vec) items.push_back(convert(item, depth + 1, false));
+                const int n = h.getArrayNItems();
+                items.reserve(static_cast<std::size_t>(std::max(n, 0)));
+                for (int i = 0; i < n; ++i) items.push_back(convert(h.getArrayItem(i), depth + 1, false));
                 return make_array(std::move(items));
             }
             case ::ot_dictionary:
@@ -344,13 +340,13 @@ struct Document::Impl {
     }
 
     // The encryption facts from the trailer's /Encrypt: its reference id and the raw /P.
-    EncryptionState encryption_state(const Object& encrypt) const {
+    EncryptionState encryption_state(const Object& encrypt) {
         EncryptionState state;
         const Object* dict_object = &encrypt;
         if (auto id = encrypt.as_reference()) {
             state.dictionary_id = id;
             auto at = find(*id);
-            dict_object = at < 0 ? nullptr : objects[static_cast<std::size_t>(at)].get();
+            dict_object = at < 0 ? nullptr : this->at(static_cast<std::size_t>(at)).get();
         }
         if (dict_object) {
             if (const Dictionary* dict = dict_object->dictionary_of()) {
@@ -363,34 +359,42 @@ struct Document::Impl {
 
 namespace {
 
-// Resolves and converts every object of the cross-reference table. In strict mode any warning or
-// exception while reading one object fails the load as an indirect-object failure.
+// Has qpdf read every object of the cross-reference table (conversion into our model waits until
+// an object is asked for). In strict mode any warning or exception while reading one object fails
+// the load as an indirect-object failure; in lenient mode the object is kept as unreadable.
 std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, bool content_readable,
                                              std::optional<PdfObjectId> only_readable) {
     QPDF& q = *impl.qpdf;
     auto table = q.getXRefTable();
     impl.ids.reserve(table.size());
     impl.objects.reserve(table.size());
+    impl.pending.reserve(table.size());
     for (const auto& [og, entry] : table) {
         auto id = to_id(og);
         if (!id) continue;
         if (!content_readable && (!only_readable || *only_readable != *id)) {
-            impl.ids.push_back(*id);
-            impl.objects.push_back(impl.null_object);
+            impl.push(*id, impl.null_object, QPDFObjectHandle(), false);
             continue;
         }
-        ObjectPtr converted;
+        QPDFObjectHandle h;
+        bool failed = false;
         try {
-            QPDFObjectHandle h = q.getObjectByObjGen(og);
-            converted = impl.convert(h, 0, true);
+            h = q.getObjectByObjGen(og);
+            h.getTypeCode();  // makes qpdf parse it now
+        } catch (const std::bad_alloc&) {
+            return reader_error(ReaderErrorKind::DecompressionMemoryLimit,
+                                "the reader ran out of memory while reading object " + std::to_string(id->object_number) +
+                                    " " + std::to_string(id->generation));
         } catch (const std::exception& e) {
             if (strict && content_readable) return reader_error(ReaderErrorKind::IndirectObject, e.what());
-            converted = impl.null_object;
+            h = QPDFObjectHandle();
+            failed = true;
         }
+        ObjectPtr converted;
         if (q.anyWarnings()) {
             auto warnings = q.getWarnings();
             bool repaired = false;
-            if (converted->is_integer() && entry.getType() == 1) {
+            if (h.isInitialized() && h.isInteger() && entry.getType() == 1) {
                 if (auto ref = top_level_reference(impl.bytes, entry.getOffset())) {
                     converted = make_reference(*ref);
                     repaired = true;
@@ -398,9 +402,12 @@ std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, 
             }
             if (!repaired && strict && content_readable)
                 return reader_error(ReaderErrorKind::IndirectObject, warnings.front().what());
+            // A Null that came with warnings is what qpdf gives for an object it could not read.
+            if (!repaired && (!h.isInitialized() || h.isNull())) failed = true;
         }
-        impl.ids.push_back(*id);
-        impl.objects.push_back(std::move(converted));
+        if (failed) converted = impl.null_object;
+        if (converted) h = QPDFObjectHandle();
+        impl.push(*id, std::move(converted), std::move(h), failed);
     }
     // qpdf's table is ordered by (number, generation) already; ids outside our ranges were
     // dropped, so order is kept. Guard against duplicates all the same.
@@ -409,23 +416,26 @@ std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, 
         std::vector<std::size_t> order(impl.ids.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return impl.ids[a] < impl.ids[b]; });
-        std::vector<PdfObjectId> ids;
-        std::vector<ObjectPtr> objects;
+        Document::Impl sorted;
         for (auto i : order) {
-            if (!ids.empty() && ids.back() == impl.ids[i]) continue;
-            ids.push_back(impl.ids[i]);
-            objects.push_back(impl.objects[i]);
+            if (!sorted.ids.empty() && sorted.ids.back() == impl.ids[i]) continue;
+            sorted.push(impl.ids[i], impl.objects[i], impl.pending[i], impl.unreadable[i]);
         }
-        impl.ids = std::move(ids);
-        impl.objects = std::move(objects);
+        impl.ids = std::move(sorted.ids);
+        impl.objects = std::move(sorted.objects);
+        impl.pending = std::move(sorted.pending);
+        impl.unreadable = std::move(sorted.unreadable);
     }
     return std::nullopt;
 }
 
 // Opens `impl.bytes`. Returns the qpdf exception's error code and text on failure.
+constexpr const char* kOutOfMemory = "the reader ran out of memory";
+
 struct OpenFailure {
     qpdf_error_code_e code = qpdf_e_internal;
     std::string message;
+    bool out_of_memory = false;
 };
 
 std::optional<OpenFailure> open_reader(Document::Impl& impl, bool strict) {
@@ -436,6 +446,8 @@ std::optional<OpenFailure> open_reader(Document::Impl& impl, bool strict) {
         return std::nullopt;
     } catch (const QPDFExc& e) {
         return OpenFailure{e.getErrorCode(), e.what()};
+    } catch (const std::bad_alloc&) {
+        return OpenFailure{qpdf_e_internal, kOutOfMemory, true};
     } catch (const std::exception& e) {
         return OpenFailure{qpdf_e_internal, e.what()};
     } catch (...) {
@@ -455,8 +467,10 @@ Document::~Document() = default;
 Result<std::unique_ptr<Document>, ReaderError> Document::load(std::string_view bytes, const LoadOptions& options) {
     auto impl = std::make_unique<Impl>();
     try {
-        if (auto bomb = find_internal_stream_bomb(bytes, options.max_decoded_stream_size))
-            return reader_error(ReaderErrorKind::DecompressionMemoryLimit, std::move(*bomb));
+        LoadBudget own_budget;
+        if (auto refused = check_internal_streams(bytes, options.max_decoded_stream_size,
+                                                  options.budget ? *options.budget : own_budget))
+            return reader_error(ReaderErrorKind::DecompressionMemoryLimit, std::move(refused->message));
         impl->bytes.assign(bytes.data(), bytes.size());
         bool content_readable = true;
         if (auto failure = open_reader(*impl, options.strict)) {
@@ -478,7 +492,10 @@ Result<std::unique_ptr<Document>, ReaderError> Document::load(std::string_view b
                     }
                 }
             }
-            if (!retried) return reader_error(ReaderErrorKind::Other, failure->message);
+            if (!retried)
+                return reader_error(failure->out_of_memory ? ReaderErrorKind::DecompressionMemoryLimit
+                                                           : ReaderErrorKind::Other,
+                                    failure->message);
         }
 
         QPDF& q = *impl->qpdf;
@@ -514,6 +531,8 @@ Result<std::unique_ptr<Document>, ReaderError> Document::load(std::string_view b
                           entries.end());
         }
         q.getWarnings();
+    } catch (const std::bad_alloc&) {
+        return reader_error(ReaderErrorKind::DecompressionMemoryLimit, kOutOfMemory);
     } catch (const std::exception& e) {
         return reader_error(ReaderErrorKind::Other, e.what());
     } catch (...) {
@@ -532,8 +551,7 @@ std::unique_ptr<Document> Document::from_objects(std::vector<std::pair<PdfObject
             impl->objects.back() = object ? std::move(object) : impl->null_object;  // last one wins
             continue;
         }
-        impl->ids.push_back(id);
-        impl->objects.push_back(object ? std::move(object) : impl->null_object);
+        impl->push(id, object ? std::move(object) : impl->null_object, QPDFObjectHandle(), false);
     }
     impl->trailer = std::move(trailer);
     impl->version = std::move(version);
@@ -543,12 +561,71 @@ std::unique_ptr<Document> Document::from_objects(std::vector<std::pair<PdfObject
 
 const Object* Document::object(PdfObjectId id) const {
     auto at = impl_->find(id);
-    return at < 0 ? nullptr : impl_->objects[static_cast<std::size_t>(at)].get();
+    return at < 0 ? nullptr : impl_->at(static_cast<std::size_t>(at)).get();
 }
 
 ObjectPtr Document::object_ptr(PdfObjectId id) const {
     auto at = impl_->find(id);
-    return at < 0 ? nullptr : impl_->objects[static_cast<std::size_t>(at)];
+    return at < 0 ? nullptr : impl_->at(static_cast<std::size_t>(at));
+}
+
+bool Document::unreadable(PdfObjectId id) const {
+    auto at = impl_->find(id);
+    return at >= 0 && impl_->unreadable[static_cast<std::size_t>(at)];
+}
+
+std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
+    // Counted on qpdf's objects for those not converted yet and on ours for the others, with an
+    // explicit stack: nesting depth is whatever the file wrote.
+    std::uint64_t count = 0;
+    std::vector<QPDFObjectHandle> handles;
+    std::vector<const Object*> objects;
+    auto over = [&] { return count > stop_after; };
+    for (std::size_t i = 0; i < impl_->ids.size() && !over(); ++i) {
+        ++count;
+        if (impl_->objects[i]) {
+            objects.push_back(impl_->objects[i].get());
+        } else if (impl_->pending[i].isInitialized()) {
+            handles.push_back(impl_->pending[i]);
+        }
+        while (!objects.empty() && !over()) {
+            const Object* o = objects.back();
+            objects.pop_back();
+            if (const Array* a = o->as_array()) {
+                count += a->size();
+                for (const auto& e : *a)
+                    if (e && (e->is_array() || e->dictionary_of())) objects.push_back(e.get());
+            } else if (const Dictionary* d = o->dictionary_of()) {
+                count += d->size();
+                for (const auto& [k, v] : d->entries)
+                    if (v && (v->is_array() || v->dictionary_of())) objects.push_back(v.get());
+            }
+        }
+        while (!handles.empty() && !over()) {
+            QPDFObjectHandle h = std::move(handles.back());
+            handles.pop_back();
+            try {
+                if (h.isArray()) {
+                    const int n = h.getArrayNItems();
+                    count += static_cast<std::uint64_t>(std::max(n, 0));
+                    for (int k = 0; k < n && !over(); ++k) {
+                        QPDFObjectHandle item = h.getArrayItem(k);
+                        if (!item.isIndirect() && (item.isArray() || item.isDictionary())) handles.push_back(item);
+                    }
+                } else if (h.isDictionary() || h.isStream()) {
+                    QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
+                    for (auto& [key, value] : dict.getDictAsMap()) {
+                        ++count;
+                        if (!value.isIndirect() && (value.isArray() || value.isDictionary())) handles.push_back(value);
+                    }
+                }
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    return count;
 }
 
 const std::vector<PdfObjectId>& Document::object_ids() const { return impl_->ids; }
@@ -560,10 +637,51 @@ bool Document::content_unavailable() const { return impl_->content_unavailable; 
 
 namespace {
 
+const Object* follow(Document::Impl& impl, const Object* o) {
+    for (int hops = 0; o && o->is_reference() && hops < 8; ++hops) {
+        const auto at = impl.find(*o->as_reference());
+        o = at < 0 ? nullptr : impl.at(static_cast<std::size_t>(at)).get();
+    }
+    return o && !o->is_reference() ? o : nullptr;
+}
+
+// qpdf allocates its predictor rows before it reads any data, so a /Columns in the billions would
+// allocate gigabytes ahead of every ceiling: such a row is refused here first.
+bool predictor_rows_fit(Document::Impl& impl, const Dictionary& dict, std::size_t limit) {
+    const Object* parms = follow(impl, dict.get("DecodeParms"));
+    std::vector<const Object*> each;
+    if (const Array* arr = parms ? parms->as_array() : nullptr) {
+        for (const auto& p : *arr) each.push_back(follow(impl, p.get()));
+    } else {
+        each.push_back(parms);
+    }
+    auto integer = [&](const Dictionary& d, std::string_view key, std::int64_t fallback) {
+        const Object* v = follow(impl, d.get(key));
+        return v && v->is_integer() ? *v->as_integer() : fallback;
+    };
+    for (const Object* p : each) {
+        const Dictionary* d = p ? p->as_dictionary() : nullptr;
+        if (!d || integer(*d, "Predictor", 1) < 2) continue;
+        FilterStep step;
+        step.colors = integer(*d, "Colors", 1);
+        step.bits_per_component = integer(*d, "BitsPerComponent", 8);
+        step.columns = integer(*d, "Columns", 1);
+        // Parameters qpdf refuses are left to it; it allocates nothing for them.
+        if (step.colors < 1 || step.columns < 1) continue;
+        const std::int64_t bits = step.bits_per_component;
+        if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) continue;
+        if (!predictor_row_bytes(step, limit)) return false;
+    }
+    return true;
+}
+
 Result<std::string, DecodeError> pipe_stream(Document::Impl& impl, const Stream& stream, std::size_t limit,
                                              bool decode) {
     if (!impl.qpdf || stream.handle == 0 || stream.handle > impl.streams.size())
         return DecodeError{DecodeError::Kind::Failed, "stream data is not available"};
+    if (decode && !predictor_rows_fit(impl, stream.dict, limit))
+        return DecodeError{DecodeError::Kind::CeilingExceeded,
+                           "predictor rows exceed the decoded-size limit of " + std::to_string(limit) + " bytes"};
     QPDFObjectHandle h = impl.streams[stream.handle - 1];
     if (stream.id && to_id(h.getObjGen()) != stream.id)
         return DecodeError{DecodeError::Kind::Failed, "stream data is not available"};
@@ -575,6 +693,11 @@ Result<std::string, DecodeError> pipe_stream(Document::Impl& impl, const Stream&
     std::string thrown;
     try {
         ok = h.pipeStreamData(&sink, &attempted, 0, decode ? qpdf_dl_specialized : qpdf_dl_none, false, false);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory says nothing about the data: never read it as undecodable.
+        return DecodeError{DecodeError::Kind::CeilingExceeded,
+                           "the reader ran out of memory decoding a stream under the limit of " + std::to_string(limit) +
+                               " bytes"};
     } catch (const std::exception& e) {
         thrown = e.what();
     } catch (...) {

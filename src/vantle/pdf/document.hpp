@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vantle/core/errors.hpp"
+#include "vantle/pdf/load_check.hpp"
 #include "vantle/pdf/object.hpp"
 
 namespace vantle::pdf {
@@ -19,6 +20,9 @@ namespace vantle::pdf {
 struct LoadOptions {
     bool strict = true;                     // strict: qpdf's recovery off; lenient: recovery on
     std::size_t max_decoded_stream_size = 33554432;  // per-stream decompression ceiling
+    // What the loads of one run may spend together (decoding before the reader sees the file, and
+    // direct objects); without it each load has only the per-stream ceiling.
+    LoadBudget* budget = nullptr;
 };
 
 struct EncryptionState {
@@ -41,6 +45,11 @@ public:
 
     // Loads from bytes; every reader exception becomes a ReaderError.
     //
+    // Before the reader sees the bytes, the cross-reference and object streams it would decode by
+    // itself are decoded here under the ceiling (check_internal_streams); passing a ceiling, or the
+    // budget's total, fails with ReaderErrorKind::DecompressionMemoryLimit, and so does too many
+    // direct objects (the budget then says values_exceeded), or the reader running out of memory.
+    //
     // Strict loading fails with ReaderErrorKind::IndirectObject when any object of the
     // cross-reference table cannot be read cleanly at its position (the reader had to warn or
     // throw while reading it); failures while opening the file (header, startxref, xref,
@@ -59,12 +68,19 @@ public:
                                                   Dictionary trailer, std::string version = "1.7",
                                                   std::optional<EncryptionState> encryption = std::nullopt);
 
-    // The object table: the object with this id, or nullptr.
+    // The object table: the object with this id, or nullptr. Objects are converted from the
+    // reader's form when first asked for, once each.
     const Object* object(PdfObjectId id) const;
     ObjectPtr object_ptr(PdfObjectId id) const;
     // Every id in the table, ascending.
     const std::vector<PdfObjectId>& object_ids() const;
     std::size_t object_count() const;
+    // The reader failed to read this object (lenient loading then gives Null): a damaged object
+    // stream, an unreadable filter, broken syntax. A Null written as such is readable.
+    bool unreadable(PdfObjectId id) const;
+    // Direct objects in the loaded table (every top-level value, array element and dictionary or
+    // stream-dictionary value), counted up to `stop_after` + 1.
+    std::uint64_t direct_object_count(std::uint64_t stop_after) const;
 
     const Dictionary& trailer() const;
     const std::string& version() const;  // e.g. "1.7"

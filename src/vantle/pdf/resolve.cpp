@@ -129,6 +129,14 @@ namespace {
 
 const char* const kBadPageNode = "page tree node has a missing or unrecognized /Type";
 
+// A page-tree node the reader failed to read (a damaged object stream, a filter it cannot apply)
+// is not a missing node: skipping it would drop its pages and pass whatever they hold.
+PdfError unreadable_node(PdfObjectId id) {
+    return PdfError::parse(ReaderError{ReaderErrorKind::Other, "page tree node " + std::to_string(id.object_number) +
+                                                                   " " + std::to_string(id.generation) +
+                                                                   " could not be read"});
+}
+
 // Depth-first walk with an explicit stack: the depth limit can be raised arbitrarily, so the walk
 // must not recurse on the machine stack.
 class PageWalker {
@@ -167,6 +175,7 @@ private:
         if (!value) return Unit{};
         if (auto id = value->as_reference()) {
             if (on_path_.count(*id)) return PdfError::reference_depth(limits_.max_reference_depth);
+            if (document_.unreadable(*id)) return unreadable_node(*id);
             on_path_.insert(*id);
             bool pushed = false;
             auto r = visit(value, id, depth, pushed);
@@ -193,6 +202,8 @@ private:
         if (type == "Pages") {
             ObjectPtr kids = dict.get_ptr("Kids");
             if (!kids) return Unit{};
+            if (auto kids_id = kids->as_reference(); kids_id && document_.unreadable(*kids_id))
+                return unreadable_node(*kids_id);
             VANTLE_TRY(ObjectPtr resolved, resolve_optional_ptr(&document_, kids, limits_.max_reference_depth));
             if (!resolved || !resolved->is_array()) return Unit{};
             const Array* array = resolved->as_array();

@@ -553,6 +553,7 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
 
         RawParser parser(bytes, header->obj_end, limits.max_reference_depth, parser_node_limit(limits), bound);
         auto value = parser.parse_value();
+        index.value_nodes = saturating_add(index.value_nodes, parser.nodes);
         std::size_t continue_at = header->obj_end;
         std::optional<std::size_t> endobj;
         if (value) {

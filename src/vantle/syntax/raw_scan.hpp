@@ -125,6 +125,10 @@ struct RawScanIndex {
     // Distinct object numbers declared in use across all revisions (not the sum over revisions:
     // an object listed again by every incremental update counts once).
     std::uint64_t declared_object_count = 0;
+    // Values parsed in the indexed objects (top-level values, array elements, dictionary values),
+    // summed; a parse stopped by the node limit adds that limit plus one. The reader will hold
+    // each of them, so loading weighs this against its budget of direct objects.
+    std::uint64_t value_nodes = 0;
 };
 
 // The count the object limit is applied to before loading: the larger of the object headers found

@@ -145,7 +145,10 @@ std::optional<std::vector<ObjectNumberRange>> xref_stream_objects(const RawValue
         const std::size_t predictor = predictor_value ? small_non_negative(predictor_value, 1000).value_or(0) : 1;
         if (predictor >= 10) {
             const RawValue* columns_value = parms->get("Columns");
-            const std::size_t columns = columns_value ? small_non_negative(columns_value, 1 << 20).value_or(0) : 1;
+            // The row buffer is allocated before any row is read: a row wider than the ceiling
+            // is refused first.
+            const std::size_t columns =
+                columns_value ? small_non_negative(columns_value, std::min<std::size_t>(ceiling, 1 << 20)).value_or(0) : 1;
             const RawValue* colors = parms->get("Colors");
             const RawValue* bits = parms->get("BitsPerComponent");
             if ((colors && small_non_negative(colors, 64) != 1u) || (bits && small_non_negative(bits, 64) != 8u))

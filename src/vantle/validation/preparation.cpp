@@ -16,12 +16,26 @@ namespace {
 using pdf::Dictionary;
 using pdf::Object;
 
+// Direct objects (top-level values, array elements, dictionary values) one run may hand to the
+// reader, which spends a few hundred bytes on each: the raw parser's node limit, applied to the
+// whole document. Ordinary documents hold a few direct objects per indirect one, far below it.
+std::uint64_t direct_object_budget(const SafetyLimits& limits) {
+    return std::max<std::uint64_t>(limits.max_object_count, 1024);
+}
+
 // Tries the load attempts in the fixed order and keeps the strict error on the unrepaired input.
-PdfResult<std::unique_ptr<pdf::Document>> load_document(std::string_view bytes, const SafetyLimits& limits) {
+// A safety limit met by any attempt ends the run at once: every attempt reads the same streams.
+PdfResult<std::unique_ptr<pdf::Document>> load_document(std::string_view bytes, const SafetyLimits& limits,
+                                                        std::uint64_t raw_values) {
     const auto repaired = syntax::repair_for_reader(bytes);
+    pdf::LoadBudget budget;
+    budget.max_decoded_total = limits.max_total_decoded_content_size;
+    budget.max_values = direct_object_budget(limits);
+    budget.base_values = raw_values;
     pdf::LoadOptions strict;
     strict.strict = true;
     strict.max_decoded_stream_size = limits.max_decoded_stream_size;
+    strict.budget = &budget;
     pdf::LoadOptions lenient = strict;
     lenient.strict = false;
 
@@ -59,6 +73,8 @@ PdfResult<std::unique_ptr<pdf::Document>> load_document(std::string_view bytes, 
         std::string_view input = a.repaired_copy ? std::string_view(repaired.bytes) : bytes;
         auto loaded = pdf::Document::load(input, a.strict ? strict : lenient);
         if (loaded.ok()) return std::move(loaded).value();
+        if (budget.values_exceeded) return PdfError::too_many_objects(budget.values, limits.max_object_count);
+        if (loaded.error().kind == ReaderErrorKind::DecompressionMemoryLimit) return PdfError::parse(loaded.error());
         last_error = loaded.error();
         if (i == reported) reported_error = loaded.error();
     }
@@ -307,10 +323,15 @@ PdfResult<ValidationPreparation> prepare_for_validation_with_font_summary(std::s
     const std::uint64_t raw_count = syntax::raw_object_count(raw_scan);
     if (raw_count > limits.max_object_count) return PdfError::too_many_objects(raw_count, limits.max_object_count);
 
-    VANTLE_TRY(std::unique_ptr<pdf::Document> document, load_document(bytes, limits));
+    const std::uint64_t value_budget = direct_object_budget(limits);
+    if (raw_scan.value_nodes > value_budget) return PdfError::too_many_objects(raw_scan.value_nodes, limits.max_object_count);
+
+    VANTLE_TRY(std::unique_ptr<pdf::Document> document, load_document(bytes, limits, raw_scan.value_nodes));
     if (document->object_count() > limits.max_object_count) {
         return PdfError::too_many_objects(document->object_count(), limits.max_object_count);
     }
+    if (const std::uint64_t values = document->direct_object_count(value_budget); values > value_budget)
+        return PdfError::too_many_objects(values, limits.max_object_count);
 
     ValidationPreparation prep;
     prep.bytes = bytes;

@@ -296,6 +296,26 @@ TEST_F(StreamDecoding, UndecodableFiltersAreUnsupportedOrFailed) {
     EXPECT_EQ(none.error().kind, DecodeError::Kind::Failed);
 }
 
+TEST(DocumentLoad, PredictorRowsWiderThanTheCeilingAreRefusedBeforeTheReaderAllocatesThem) {
+    // qpdf sizes its row buffers from /Columns before reading a byte.
+    PdfWriter w;
+    w.minimal_document();
+    w.stream(4, "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4294967295 >>", deflate("abc"));
+    w.stream(5, "/Filter [/AHx /FlateDecode] /DecodeParms [null 6 0 R]", "78DA>");
+    w.object(6, "<< /Predictor 2 /Colors 3 /BitsPerComponent 16 /Columns 1000000 >>");
+    w.stream(7, "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", deflate(std::string("\0abc", 4)));
+    auto doc = load_ok(w.build());
+    ASSERT_TRUE(doc);
+    for (std::uint32_t number : {4u, 5u}) {
+        auto r = doc->decode_stream(*object_at(*doc, number).as_stream(), 1 << 20);
+        ASSERT_FALSE(r.ok()) << number;
+        EXPECT_EQ(r.error().kind, DecodeError::Kind::CeilingExceeded) << number;
+    }
+    auto fits = doc->decode_stream(*object_at(*doc, 7).as_stream(), 1 << 20);
+    ASSERT_TRUE(fits.ok()) << fits.error().message;
+    EXPECT_EQ(fits.value(), "abc");
+}
+
 TEST(DocumentLoad, StreamsTheReaderInflatesItselfAreBoundedToo) {
     // qpdf inflates object streams and cross-reference streams on its own; a bomb among them is
     // refused before it reaches qpdf.

@@ -320,5 +320,37 @@ TEST(PageTree, FromALoadedFile) {
     EXPECT_EQ(describe(pages.value()), (std::vector<std::string>{"3", "5", "5", "direct"}));
 }
 
+TEST(PageTree, ANodeTheReaderCouldNotReadStopsTheRunInsteadOfVanishing) {
+    // Page 3 nests deeper than the reader accepts: lenient loading keeps it as an unreadable Null.
+    // Its page (or a /Pages node, or /Kids) must not drop out of the list; a Null written as such
+    // is still skipped.
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "[";
+    for (int i = 0; i < 2000; ++i) deep += "]";
+    for (const char* kids : {"[3 0 R 4 0 R]", "5 0 R"}) {
+        test::PdfWriter w;
+        w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        w.object(2, std::string("<< /Type /Pages /Kids ") + kids + " /Count 2 >>");
+        w.object(3, "<< /Type /Page /Parent 2 0 R /Deep " + deep + " >>");
+        w.object(4, "null");
+        w.object(5, deep);
+        LoadOptions lenient;
+        lenient.strict = false;
+        auto loaded = Document::load(w.build(), lenient);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        const Document& d = *loaded.value();
+        EXPECT_FALSE(d.unreadable(id(4)));
+        auto catalog = resolve_catalog(d, SafetyLimits{});
+        ASSERT_TRUE(catalog.ok() && catalog.value());
+        auto pages = collect_pages(d, *catalog.value(), SafetyLimits{});
+        ASSERT_FALSE(pages.ok()) << kids;
+        const std::string unread = std::string(kids).front() == '[' ? "3" : "5";
+        EXPECT_TRUE(d.unreadable(id(static_cast<std::uint32_t>(std::stoi(unread)))));
+        EXPECT_EQ(pages.error().kind, PdfErrorKind::Parse);
+        EXPECT_FALSE(pages.error().is_safety_limit());
+        EXPECT_EQ(pages.error().to_string(), "PDF parser rejected the input: page tree node " + unread + " 0 could not be read");
+    }
+}
+
 }  // namespace
 }  // namespace vantle::pdf

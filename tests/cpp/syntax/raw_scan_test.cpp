@@ -56,6 +56,27 @@ TEST(RawScan, IndexesAClassicFile) {
     EXPECT_EQ(index.keyword_positions.endstream.size(), 1u);
 }
 
+TEST(RawScan, ValueNodesWeighWhatTheReaderWillHold) {
+    // Every value parsed counts, the top-level ones included; a parse stopped by the node limit
+    // counts the limit plus one, however long the array really is.
+    PdfWriter w;
+    w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.object(2, "[1 2 [3 4] (x)]");
+    w.finish_table("/Root 1 0 R");
+    const RawScanIndex small = scan(w.out);
+    EXPECT_GE(small.value_nodes, 2u + 1 + 6);
+    EXPECT_LT(small.value_nodes, 20u);
+
+    PdfWriter big;
+    std::string zeros = "[";
+    for (int i = 0; i < 5000; ++i) zeros += "0 ";
+    big.object(1, zeros + "]");
+    big.finish_table("/Root 1 0 R");
+    SafetyLimits limits;
+    limits.max_object_count = 2000;
+    EXPECT_EQ(scan(big.out, limits).value_nodes, 2001u);
+}
+
 TEST(RawScan, HeadersInsideStreamDataAreNotObjects) {
     PdfWriter w;
     w.object(1, "<< /Type /Catalog >>");
