@@ -158,3 +158,17 @@ def test_hostile_der_length_is_bounded(signer):
     # A SEQUENCE claiming 2^32 - 1 bytes, and one whose length needs five bytes.
     for contents in (bytes.fromhex("3084FFFFFFFF06092A864886F70D010702"), bytes.fromhex("30850100000000")):
         assert signature_rules(sign(unsigned_file(), signer, contents=contents)) == []
+
+
+def test_freed_stream_object_is_not_measured():
+    """A stream object whose cross-reference entry is free is not part of the document: its wrong
+    /Length is nobody's business, while the same object in use fails."""
+    data = with_stream(b"<< /Length 0 >>\nstream\nq\nQ\nendstream")
+    assert "PDFA1B-STREAM-LENGTH-001" in rules(data, "1b")
+    xref = data.index(b"xref")
+    lines = data[xref:].split(b"\n")
+    entry = lines[2 + 6]  # after "xref" and the subsection header: entries 0..n
+    assert entry.endswith(b" n ") or entry.endswith(b" n")
+    lines[2 + 6] = b"0000000000 00001 f" + entry[len(b"0000000000 00001 f"):]
+    freed = data[:xref] + b"\n".join(lines)
+    assert "PDFA1B-STREAM-LENGTH-001" not in rules(freed, "1b")
