@@ -1,6 +1,6 @@
 #include "vantle/color/icc_header.hpp"
 
-namespace vantle {
+namespace vantle::color {
 
 namespace {
 // Each byte as the character of the same value, so any signature byte shows as something.
@@ -28,4 +28,4 @@ std::optional<IccHeader> parse_icc_header(std::string_view bytes) {
     return h;
 }
 
-}  // namespace vantle
+}  // namespace vantle::color

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vantle {
+namespace vantle::color {
 
 struct IccHeader {
     std::string device_class;  // four-character signature, e.g. "mntr"
@@ -13,14 +13,14 @@ struct IccHeader {
     std::uint8_t version_minor = 0;
 };
 
-}  // namespace vantle
+}  // namespace vantle::color
 
 #include <optional>
 #include <string_view>
 
-namespace vantle {
+namespace vantle::color {
 
 // Header bytes 8-19; none when fewer than 20 bytes are present.
 std::optional<IccHeader> parse_icc_header(std::string_view bytes);
 
-}  // namespace vantle
+}  // namespace vantle::color

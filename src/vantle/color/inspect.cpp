@@ -374,7 +374,7 @@ private:
         }
         if (const pdf::Array* a = v->as_array()) {
             if (a->size() >= 4 && (*a)[0]->name_is("Separation") && (*a)[1]->is_name()) {
-                const std::string name = decode_verapdf_pdf_string(*(*a)[1]->as_name());
+                const std::string name = pdf::decode_verapdf_pdf_string(*(*a)[1]->as_name());
                 auto [it, first] = separations_.try_emplace(name, (*a)[2], (*a)[3]);
                 if (!first) {
                     VANTLE_TRY(bool same_alternate, equivalence_.equivalent(it->second.first, (*a)[2]));

@@ -8,7 +8,7 @@
 #include "vantle/color/icc_header.hpp"
 #include "vantle/core/object_id.hpp"
 
-namespace vantle {
+namespace vantle::color {
 
 struct OutputIntentSummary {
     std::optional<PdfObjectId> object_id;
@@ -29,4 +29,4 @@ struct OutputIntentsSummary {
     std::vector<OutputIntentSummary> entries;
 };
 
-}  // namespace vantle
+}  // namespace vantle::color

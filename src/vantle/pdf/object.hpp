@@ -31,8 +31,9 @@ struct Reference {
     PdfObjectId id;
 };
 
-// Keys without the leading slash, in file order. Lookups are linear: PDF dictionaries are small and
-// file order matters to some messages.
+// Keys without the leading slash, in the reader's order, which is sorted by key (qpdf keeps no file
+// order); code that needs the order as written reads the raw scanner's values. Lookups are linear:
+// PDF dictionaries are small.
 class Dictionary {
 public:
     std::vector<std::pair<std::string, ObjectPtr>> entries;

@@ -9,7 +9,7 @@
 #include "vantle/core/text_string.hpp"
 #include "vantle/core/utf8.hpp"
 
-namespace vantle {
+namespace vantle::pdf {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::string signature(std::string_view bytes) {
     return out;
 }
 
-}  // namespace vantle
+}  // namespace vantle::pdf

@@ -10,7 +10,7 @@
 #include "vantle/pdf/document.hpp"
 #include "vantle/pdf/object.hpp"
 
-namespace vantle {
+namespace vantle::pdf {
 
 // One object as text: "null", "/Name", "1.5", "[1, /A]", "dictionary(size = 2)", "3 0 R"…
 std::string verapdf_object_string(const pdf::Object& object);
@@ -35,4 +35,4 @@ Result<std::string, pdf::DecodeError> decode_ascii_hex_stream(const pdf::Documen
 // Each byte as the character of the same value (Latin-1), e.g. ICC signatures such as "mntr".
 std::string signature(std::string_view bytes);
 
-}  // namespace vantle
+}  // namespace vantle::pdf

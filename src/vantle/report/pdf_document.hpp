@@ -45,7 +45,7 @@ struct PdfDocument {
     std::optional<PdfObjectId> xmp_object;
     std::optional<std::string> xmp_parse_error;
     CatalogMetadataStream catalog_metadata;
-    OutputIntentsSummary output_intents_summary;
+    color::OutputIntentsSummary output_intents_summary;
     FontSummary fonts;
     std::uint64_t object_count = 0;
 

@@ -100,10 +100,10 @@ PdfResult<Unit> extract_info(const pdf::Document& doc, const SafetyLimits& limit
         const bool date_or_trapped = key == "CreationDate" || key == "ModDate" || key == "Trapped";
         std::string text;
         if (const std::string* s = v->as_string()) {
-            text = decode_verapdf_pdf_string(*s);
+            text = pdf::decode_verapdf_pdf_string(*s);
             if (!date_or_trapped && !text.empty() && text.back() == '\0') text.pop_back();
         } else if (!date_or_trapped) {
-            text = verapdf_object_string(*v);
+            text = pdf::verapdf_object_string(*v);
         } else {
             continue;
         }
@@ -163,9 +163,9 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
     if (!resolved || !resolved->is_array()) return Unit{};
     out.output_intents_summary.is_array = true;
     // A profile stream named by several intents is decoded once.
-    std::map<PdfObjectId, OutputIntentSummary> decoded_profiles;
+    std::map<PdfObjectId, color::OutputIntentSummary> decoded_profiles;
     for (const auto& element : *resolved->as_array()) {
-        OutputIntentSummary s;
+        color::OutputIntentSummary s;
         s.object_id = element->as_reference();
         VANTLE_TRY(const Object* intent, pdf::resolve_optional(&doc, element.get(), depth));
         const Dictionary* dict = intent ? intent->dictionary_of() : nullptr;
@@ -183,7 +183,7 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                 bool reused = false;
                 if (s.dest_output_profile_id) {
                     if (auto it = decoded_profiles.find(*s.dest_output_profile_id); it != decoded_profiles.end()) {
-                        const OutputIntentSummary& prior = it->second;
+                        const color::OutputIntentSummary& prior = it->second;
                         s.dest_output_profile_is_stream = prior.dest_output_profile_is_stream;
                         s.dest_output_profile_header = prior.dest_output_profile_header;
                         s.dest_output_profile_decode_error = prior.dest_output_profile_decode_error;
@@ -197,15 +197,15 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                         const pdf::Stream& stream = *profile->as_stream();
                         auto decoded = doc.decode_stream(stream, limits.max_decoded_stream_size);
                         if (decoded.ok()) {
-                            s.dest_output_profile_header = parse_icc_header(decoded.value());
+                            s.dest_output_profile_header = color::parse_icc_header(decoded.value());
                         } else if (decoded.error().kind == pdf::DecodeError::Kind::CeilingExceeded) {
                             return PdfError::icc_decode_limit(decoded.error().message);
                         } else {
                             std::optional<std::string> hex;
-                            auto h = decode_ascii_hex_stream(doc, stream, limits.max_decoded_stream_size);
+                            auto h = pdf::decode_ascii_hex_stream(doc, stream, limits.max_decoded_stream_size);
                             if (h.ok()) hex = std::move(h).value();
                             if (hex) {
-                                s.dest_output_profile_header = parse_icc_header(*hex);
+                                s.dest_output_profile_header = color::parse_icc_header(*hex);
                             } else {
                                 s.dest_output_profile_decode_error =
                                     "could not decode ICC output profile stream: " + decoded.error().message;

@@ -83,7 +83,7 @@ TEST(IccHeader, InputProfileConformance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device_class) + "/" + c.space + "/" + std::to_string(c.major));
-        const auto h = vantle::parse_icc_header(icc_profile(c.device_class, c.space, c.major));
+        const auto h = vantle::color::parse_icc_header(icc_profile(c.device_class, c.space, c.major));
         ASSERT_TRUE(h);
         EXPECT_EQ(color::conforms_to_pdfa_1_input_profile(*h), c.pdfa1);
         EXPECT_EQ(color::conforms_to_pdfa_2_input_profile(*h), c.pdfa2);
