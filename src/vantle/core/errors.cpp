@@ -60,6 +60,11 @@ PdfError PdfError::unicode_cmap_mapping_limit(std::uint64_t a, std::uint64_t l) 
 }
 PdfError PdfError::font_decode_limit(std::uint64_t l) { return make_limit(PdfErrorKind::FontDecodeLimit, l); }
 PdfError PdfError::xfa_decode_limit(std::uint64_t l) { return make_limit(PdfErrorKind::XfaDecodeLimit, l); }
+PdfError PdfError::work_budget_limit(std::string budget, std::uint64_t l) {
+    PdfError e = make_text(PdfErrorKind::WorkBudgetLimit, std::move(budget));
+    e.limit = l;
+    return e;
+}
 
 std::string PdfError::to_string() const {
     switch (kind) {
@@ -98,6 +103,8 @@ std::string PdfError::to_string() const {
             return "embedded font program exceeds the decoded-size limit of " + n(limit) + " bytes";
         case PdfErrorKind::XfaDecodeLimit:
             return "an XFA stream exceeds the decoded-size limit of " + n(limit) + " bytes";
+        case PdfErrorKind::WorkBudgetLimit:
+            return text + " exceed the run's budget of " + n(limit);
     }
     return {};
 }

@@ -37,6 +37,9 @@ enum class PdfErrorKind : std::uint8_t {
     UnicodeCmapMappingLimit = 13,
     FontDecodeLimit = 14,
     XfaDecodeLimit = 15,
+    // A run-wide work budget (not a SafetyLimits field, but derived from them); `text` names the
+    // budget and what it counts, `limit` is the budget.
+    WorkBudgetLimit = 16,
 };
 
 struct PdfError {
@@ -46,7 +49,7 @@ struct PdfError {
     std::uint64_t actual = 0;
     std::uint64_t limit = 0;
     std::uint64_t rows = 0, columns = 0, max_rows = 0, max_columns = 0, max_cells = 0;
-    std::string text;    // UnexpectedObject, XmpDecodeLimit, IccDecodeLimit
+    std::string text;    // UnexpectedObject, XmpDecodeLimit, IccDecodeLimit, WorkBudgetLimit
     ReaderError reader;  // Parse
 
     static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
@@ -66,6 +69,7 @@ struct PdfError {
     static PdfError unicode_cmap_mapping_limit(std::uint64_t actual, std::uint64_t limit);
     static PdfError font_decode_limit(std::uint64_t limit);
     static PdfError xfa_decode_limit(std::uint64_t limit);
+    static PdfError work_budget_limit(std::string budget, std::uint64_t limit);
 
     std::string to_string() const;
     bool is_safety_limit() const;

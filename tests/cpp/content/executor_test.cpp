@@ -167,7 +167,9 @@ TEST(ContentWalk, RepeatedGlyphProceduresAreNotWalkedAgain) {
     ASSERT_EQ(s.xobjects.size(), 1u);
     EXPECT_EQ(s.xobjects.begin()->second.occurrences, 20000u);
     ASSERT_EQ(s.fonts.size(), 1u);
-    EXPECT_EQ(s.fonts[0].text_runs.size(), 2000u);
+    // One distinct run, shown 2000 times.
+    ASSERT_EQ(s.fonts[0].text_runs.size(), 1u);
+    EXPECT_EQ(s.fonts[0].text_runs[0].repeats, 2000u);
     EXPECT_TRUE(s.undefined_operators.empty());  // d0 reached the executor as n
 }
 
@@ -190,8 +192,9 @@ TEST(ContentWalk, ExtGStateRecordsShareTheDictionary) {
     b.object(5, "<< /Type /ExtGState /op true /OPM 1 /ca 0.5 >>");
     b.stream(6, "/N 4", "icc");
     auto s = ok_walk(b);
-    ASSERT_EQ(s.extgstates.size(), 1000u);
-    for (const auto& use : s.extgstates) EXPECT_EQ(use.dictionary.get(), s.extgstates[0].dictionary.get());
+    // One record for the dictionary, counting its 1000 executions.
+    ASSERT_EQ(s.extgstates.size(), 1u);
+    EXPECT_EQ(s.extgstates[0].occurrences, 1000u);
     EXPECT_TRUE(s.pages_with_transparency.count(1));
     EXPECT_TRUE(s.icc_cmyk_overprint.empty());  // DeviceCMYK is no ICCBased space
 
@@ -232,11 +235,13 @@ TEST(ContentWalk, MarkedContentAndTextRecords) {
     auto s = ok_walk(b, {}, tagged);
     // "out" and "hidden" (whose Spans carry no MCID) are untagged.
     EXPECT_EQ(texts(s.untagged_content),
-              (std::vector<std::string>(2, "page 1 contains text that is neither /Artifact nor tagged real content")));
+              (std::vector<std::string>{"page 1 contains text that is neither /Artifact nor tagged real content"}));
+    EXPECT_EQ(vantle::failed_check_count(s.untagged_content), 2u);
     EXPECT_EQ(texts(s.artifacts_inside_tagged_content),
               (std::vector<std::string>{"page 1 contains /Artifact marked content inside tagged content"}));
     // "out" and "in" lack a language; "lang" is covered by the structure; "hidden" by the Span /Lang.
-    EXPECT_EQ(s.text_language_failures.size(), 2u);
+    ASSERT_EQ(s.text_language_failures.size(), 1u);
+    EXPECT_EQ(s.text_language_failures[0].repeats, 2u);
     EXPECT_EQ(s.text_language_failures[0].description, "page 1 text has no local, inherited, or catalog /Lang");
     EXPECT_EQ(s.text_language_failures[0].object_id, (PdfObjectId{4, 0}));
     EXPECT_TRUE(s.span_actual_text_language_failures.empty());
@@ -343,8 +348,12 @@ TEST(ContentWalk, GlyphReuseIgnoresMarkedContentUnlessRecordsReadIt) {
         b.stream(6, "", proc);
         return b;
     };
-    EXPECT_EQ(ok_walk(build("1 0 d0 0 0 1 rg")).selected_color_spaces.size(), 1u);
-    EXPECT_EQ(ok_walk(build("1 0 d0 /Artifact BMC 0 0 1 rg EMC")).selected_color_spaces.size(), 100u);
+    const auto once = ok_walk(build("1 0 d0 0 0 1 rg")).selected_color_spaces;
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_EQ(once[0].occurrences, 1u);
+    const auto each = ok_walk(build("1 0 d0 /Artifact BMC 0 0 1 rg EMC")).selected_color_spaces;
+    ASSERT_EQ(each.size(), 1u);
+    EXPECT_EQ(each[0].occurrences, 100u);
 }
 
 TEST(ContentWalk, PrecheckSharesTheCacheAndTotal) {
