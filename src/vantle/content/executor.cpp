@@ -243,19 +243,13 @@ PdfResult<std::shared_ptr<const PreparedStream>> ContentExecutor::prepare_stream
     prepared->images = std::move(images.images);
     const std::string_view ordinary = images.ordinary_content();
     prepared->balanced = content_syntax_is_balanced(ordinary);
-    if (prepared->balanced) {
-        // Scanned once with the context left empty; every execution prefixes its own.
-        inspect_content_syntax_limits(ordinary, "", std::nullopt, prepared->syntax);
-        std::string storage;
-        const std::string_view normalized = normalize_digit_suffixed_operators(ordinary, storage);
-        if (normalized.data() != bytes->data() || normalized.size() != bytes->size())
-            prepared->rewritten = std::string(normalized);
-        // A stream the parser rejects is skipped as a whole; operand nesting past the depth limit
-        // stops the run.
-        const ContentParser::Step check = validate_content(prepared->operations(), max_depth());
-        if (check == ContentParser::Step::TooDeep) return depth_error();
-        prepared->executable = check == ContentParser::Step::End;
-    }
+    // Scanned once with the context left empty; every execution prefixes its own. Unbalanced
+    // content gives no raw-syntax findings: where its strings and arrays end is unknown.
+    if (prepared->balanced) inspect_content_syntax_limits(ordinary, "", std::nullopt, prepared->syntax);
+    std::string storage;
+    const std::string_view normalized = normalize_digit_suffixed_operators(ordinary, storage);
+    if (normalized.data() != bytes->data() || normalized.size() != bytes->size())
+        prepared->rewritten = std::string(normalized);
     std::shared_ptr<const PreparedStream> shared = std::move(prepared);
     prepared_.emplace(bytes.get(), shared);
     return shared;
@@ -288,11 +282,10 @@ PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::opti
     VANTLE_CHECK(record_inline_images(*prepared, frame));
     VANTLE_CHECK(charge_work(prepared->bytes->size()));
     if (prepared->balanced) VANTLE_CHECK(emit_syntax_findings(*prepared, frame));
-    if (!prepared->executable) {
-        if (carry) *carry = OperandCarry{};  // a skipped stream ends whatever was pending
-        return Unit{};
-    }
 
+    // The operations before the point where the content stops parsing (an unbalanced or
+    // unparsable tail) are executed, as a viewer draws them; operand nesting past the depth limit
+    // stops the run.
     ContentParser parser(prepared->operations(), max_depth());
     ContentOperation op;
     ContentParser::Step step;
@@ -309,8 +302,11 @@ PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::opti
         }
         VANTLE_CHECK(execute_operation(op, frame, gs, stack, depth));
     }
+    if (step == ContentParser::Step::TooDeep) return depth_error();
     if (carry) {
-        if (step == ContentParser::Step::End && op.operand_count > 0) {
+        if (step != ContentParser::Step::End) {
+            *carry = OperandCarry{};  // a broken tail ends whatever was pending
+        } else if (op.operand_count > 0) {
             carry->operands.insert(carry->operands.end(), op.operands.begin(), op.operands.end());
             carry->operand_count += op.operand_count;
             carry->findings.insert(carry->findings.end(), op.findings.begin(), op.findings.end());

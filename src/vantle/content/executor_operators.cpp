@@ -191,8 +191,8 @@ PdfResult<Unit> ContentExecutor::op_Tr(const ContentOperation& op, OperatorStep&
 PdfResult<Unit> ContentExecutor::op_show_text(const ContentOperation& op, OperatorStep& step) {
     VANTLE_TRY(std::string bytes, record_text_showing(op, step.frame, step.gs));
     if (bytes.empty() || !step.gs.font) return Unit{};
-    const SelectedFont font = *step.gs.font;
-    return execute_type3_glyphs(font, bytes, step.frame, step.gs, step.depth);
+    // The glyph procedures run on copies of the state: the font outlives the call.
+    return execute_type3_glyphs(*step.gs.font, bytes, step.frame, step.gs, step.depth);
 }
 
 PdfResult<Unit> ContentExecutor::op_Do(const ContentOperation& op, OperatorStep& step) {

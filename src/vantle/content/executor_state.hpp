@@ -181,7 +181,6 @@ struct PreparedStream {
     // what follows the context) and the hexadecimal-string flags.
     ContentExecutionSummary syntax;
     std::optional<std::string> rewritten;  // the parser's input when it differs from `bytes`
-    bool executable = false;
 
     std::string_view operations() const { return rewritten ? std::string_view(*rewritten) : std::string_view(*bytes); }
 };
@@ -320,6 +319,7 @@ private:
     std::unordered_map<const Object*, ExtGStateFacts> extgstate_facts_;
     std::unordered_map<const Object*, PropertyFacts> property_facts_;
     std::unordered_map<const Object*, font_encodings::SimpleFontEncoding> encodings_;
+    std::unordered_map<const Object*, std::optional<Type3Font>> type3_fonts_;
     std::unordered_map<const std::string*, std::shared_ptr<const PreparedStream>> prepared_;
     std::unordered_map<WalkKey, std::size_t, WalkKeyHash> reuse_index_;
     std::vector<ReuseEntry> reusable_;
@@ -399,6 +399,7 @@ private:
                                                            StreamFrame& caller, const GraphicsState& gs,
                                                            std::size_t depth);
     [[gnu::noinline]] PdfResult<std::optional<Type3Font>> prepare_type3_font(const SelectedFont& font);
+    PdfResult<std::optional<Type3Font>> read_type3_font(const SelectedFont& font);
     [[gnu::noinline]] PdfResult<std::unique_ptr<ReusableRun>> prepare_glyph(const Type3Font& t3, const ObjectPtr& proc,
                                                                             StreamFrame& caller,
                                                                             const GraphicsState& gs);

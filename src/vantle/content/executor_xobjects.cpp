@@ -221,6 +221,14 @@ PdfResult<Unit> ContentExecutor::execute_type3_glyphs(const SelectedFont& font, 
 }
 
 PdfResult<std::optional<Type3Font>> ContentExecutor::prepare_type3_font(const SelectedFont& font) {
+    // The font value is held by the resources it came from, so its address names it for the run.
+    if (auto it = type3_fonts_.find(font.object.get()); it != type3_fonts_.end()) return it->second;
+    VANTLE_TRY(std::optional<Type3Font> t3, read_type3_font(font));
+    type3_fonts_.emplace(font.object.get(), t3);
+    return t3;
+}
+
+PdfResult<std::optional<Type3Font>> ContentExecutor::read_type3_font(const SelectedFont& font) {
     const std::optional<Type3Font> none;
     VANTLE_TRY(ObjectPtr resolved, resolve_ptr(font.object));
     const Dictionary* fd = resolved ? resolved->as_dictionary() : nullptr;

@@ -276,8 +276,10 @@ TEST(ContentWalk, InlineImagesOperatorsAndUnbalancedContent) {
     EXPECT_EQ(failures.entries[0].message, "content uses operators not defined by PDF 1.4: page 1: foo");
     EXPECT_EQ(failures.entries[1].message, "page 1/inline image declares the forbidden LZW inline-image filter");
 
+    // Mend: unbalanced content runs up to the point where it stops parsing, as a viewer draws it;
+    // what follows the stray ] is not executed and no raw-syntax finding is made.
     auto unbalanced = ok_walk(single_page("/X foo ] 0 0 1 1 re f BI /F /LZW ID x EI"));
-    EXPECT_TRUE(unbalanced.undefined_operators.empty());
+    EXPECT_EQ(unbalanced.undefined_operators.at("foo"), "page 1");
     EXPECT_FALSE(unbalanced.uses_default_gray);
     EXPECT_EQ(unbalanced.inline_image_lzw_context, "page 1/inline image");  // recorded before the balance test
 }
@@ -420,7 +422,9 @@ TEST(ContentWalk, MalformedContentNeverStopsTheRun) {
                  random_content());
         b.object(7, "<< /Type /Font /Subtype /Type3 /CharProcs << /a 9 0 R /b 9 0 R >> /Encoding << /Differences [97 /a /b] "
                     ">> /Resources " + resources + " >>");
-        b.stream(8, "/Subtype /Image /Width 1 /Height 1 /ColorSpace /CS0 /BitsPerComponent 8 /SMask 8 0 R /Mask [0 1]", "x");
+        // A mask chain, not a cycle: masks that mask themselves end the run at the depth limit.
+        b.stream(8, "/Subtype /Image /Width 1 /Height 1 /ColorSpace /CS0 /BitsPerComponent 8 /SMask 10 0 R /Mask [0 1]", "x");
+        b.stream(10, "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "x");
         b.stream(9, "", random_content());
         auto loaded = load(b);
         auto r = walk(loaded);
