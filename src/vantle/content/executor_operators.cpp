@@ -102,9 +102,13 @@ constexpr std::uint32_t packed(std::string_view op) {
     return key;
 }
 
-constexpr std::array<std::uint32_t, kOperators.size()> packed_operators() {
-    std::array<std::uint32_t, kOperators.size()> keys{};
-    for (std::size_t i = 0; i < kOperators.size(); ++i) keys[i] = packed(kOperators[i].op);
+// The packed keys padded to a power of two with a key no operator packs to, so the search below
+// halves a fixed width without branching on the comparisons.
+constexpr std::size_t kSearchWidth = 128;
+static_assert(kOperators.size() <= kSearchWidth);
+constexpr std::array<std::uint32_t, kSearchWidth> packed_operators() {
+    std::array<std::uint32_t, kSearchWidth> keys{};
+    for (std::size_t i = 0; i < kSearchWidth; ++i) keys[i] = i < kOperators.size() ? packed(kOperators[i].op) : ~0u;
     return keys;
 }
 constexpr auto kPackedOperators = packed_operators();
@@ -120,9 +124,10 @@ const std::string* single_name(const ContentOperation& op) {
 const OperatorEntry* find_operator(std::string_view op) {
     if (op.empty() || op.size() > 3) return nullptr;
     const std::uint32_t key = packed(op);
-    const auto it = std::lower_bound(kPackedOperators.begin(), kPackedOperators.end(), key);
-    if (it == kPackedOperators.end() || *it != key) return nullptr;
-    return &kOperators[static_cast<std::size_t>(it - kPackedOperators.begin())];
+    std::size_t i = 0;
+    for (std::size_t step = kSearchWidth / 2; step > 0; step /= 2)
+        i += kPackedOperators[i + step - 1] < key ? step : 0;
+    return kPackedOperators[i] == key ? &kOperators[i] : nullptr;
 }
 
 PdfResult<Unit> ContentExecutor::op_q(const ContentOperation& op, OperatorStep& step) {

@@ -43,6 +43,7 @@ PdfResult<Unit> ContentExecutor::add_finding(RuleFailures& list, const StreamFra
     if (auto local = seen.find(suffix); local != seen.end()) {
         RuleFailure& held = list[local->second];
         held.repeats = saturating_add(held.repeats, 1);
+        note_record(&Recording::findings, std::pair<RuleFailures*, std::size_t>(&list, local->second));
         return Unit{};
     }
     const std::optional<PdfObjectId> id = with_object ? f.object_id : std::nullopt;
@@ -59,6 +60,7 @@ PdfResult<Unit> ContentExecutor::add_finding(RuleFailures& list, const StreamFra
         held.repeats = saturating_add(held.repeats, 1);
     }
     seen.emplace(std::string(suffix), it->second);
+    note_record(&Recording::findings, std::pair<RuleFailures*, std::size_t>(&list, it->second));
     return Unit{};
 }
 
@@ -77,6 +79,7 @@ PdfResult<Unit> ContentExecutor::drain_scratch(const StreamFrame& f) {
             if (list == &ContentExecutionSummary::underflow_reals_pdfa_2) {
                 // Its row counts entries, not repeats: every occurrence is held.
                 VANTLE_CHECK(hold(f.context.size() + suffix.size()));
+                note_unrepeatable();
                 s_.underflow_reals_pdfa_2.emplace_back(f.context + std::string(suffix), finding.object_id);
                 continue;
             }
@@ -90,6 +93,7 @@ PdfResult<Unit> ContentExecutor::drain_scratch(const StreamFrame& f) {
 
 PdfResult<Unit> ContentExecutor::record_extgstate(ResourceKey key, const ObjectPtr& dictionary) {
     auto [it, inserted] = extgstate_index_.try_emplace({key, dictionary.get()}, s_.extgstates.size());
+    note_record(&Recording::extgstates, it->second);
     if (!inserted) {
         ExtGStateUse& use = s_.extgstates[it->second];
         use.occurrences = saturating_add(use.occurrences, 1);
@@ -246,6 +250,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(const ObjectP
         }
         const std::size_t key_size = key.size();
         auto [it, inserted] = color_space_index_.try_emplace(std::move(key), s_.selected_color_spaces.size());
+        note_record(&Recording::color_spaces, it->second);
         if (inserted) {
             VANTLE_CHECK(hold(key_size + context.size()));
             // Held by its entry, so that its address names no other space while the index keys it.
@@ -316,6 +321,7 @@ PdfResult<Unit> ContentExecutor::record_font_use(const SelectedFont& font, std::
     if (found != nullptr) {
         FontTextRun& held = use.text_runs[found->first];
         held.repeats = saturating_add(held.repeats, 1);
+        note_record(&Recording::text_runs, std::pair<std::size_t, std::size_t>(it->second, found->first));
     } else {
         std::string key = bytes;
         key.push_back('\0');
@@ -334,6 +340,7 @@ PdfResult<Unit> ContentExecutor::record_font_use(const SelectedFont& font, std::
             FontTextRun& held = use.text_runs[entry->second.first];
             held.repeats = saturating_add(held.repeats, 1);
         }
+        note_record(&Recording::text_runs, std::pair<std::size_t, std::size_t>(it->second, entry->second.first));
         found = &entry->second;  // unordered_map values keep their address
         last_run_[it->second] = found;
     }

@@ -1,5 +1,6 @@
-// Reuse of tiling patterns and glyph procedures already walked: a glyph shown a thousand times
-// under the same state is walked once, and its occurrence counters are multiplied at the end.
+// Reuse of walks already done: a glyph shown a thousand times under the same state is walked
+// once, and its occurrence counters are multiplied at the end; a form drawn again under the same
+// key also has the records of its walk counted again.
 #include "vantle/content/executor_state.hpp"
 
 namespace vantle::content::detail {
@@ -54,7 +55,7 @@ std::size_t hash_value(const MarkedView& m) {
 }
 
 std::size_t hash_value(const WalkKey& k) {
-    const auto& [kind, id, object, resources, state, page, marked] = k;
+    const auto& [kind, id, object, resources, state, page, marked, context, active] = k;
     std::size_t h = 0;
     mix(h, kind);
     mix(h, id.has_value());
@@ -68,6 +69,11 @@ std::size_t hash_value(const WalkKey& k) {
     mix(h, page);
     mix(h, marked.has_value());
     if (marked) mix(h, hash_value(*marked));
+    mix(h, context);
+    for (const PdfObjectId& a : active) {
+        mix(h, a.object_number);
+        mix(h, a.generation);
+    }
     return h;
 }
 
@@ -106,19 +112,43 @@ PdfResult<Unit> ContentExecutor::run_reusable(const ObjectPtr& value, const Reus
     return Unit{};
 }
 
+void ContentExecutor::discard_recording() {
+    Recording done = std::move(recordings_.back());
+    recordings_.pop_back();
+    (void)done;
+}
+
+namespace {
+
+template <class Key>
+void add_counts(std::map<Key, std::uint64_t>& into, const std::map<Key, std::uint64_t>& from) {
+    for (const auto& [k, n] : from) into[k] = saturating_add(into[k], n);
+}
+
+}  // namespace
+
 void ContentExecutor::finish_recording(const WalkKey& key) {
     Recording done = std::move(recordings_.back());
     recordings_.pop_back();
     if (!recordings_.empty()) {
         Recording& parent = recordings_.back();
-        for (const auto& [k, n] : done.xobject_occurrences)
-            parent.xobject_occurrences[k] = saturating_add(parent.xobject_occurrences[k], n);
-        for (const auto& [k, n] : done.form_references)
-            parent.form_references[k] = saturating_add(parent.form_references[k], n);
-        for (const auto& [k, n] : done.reused) parent.reused[k] = saturating_add(parent.reused[k], n);
+        add_counts(parent.xobject_occurrences, done.xobject_occurrences);
+        add_counts(parent.form_references, done.form_references);
+        add_counts(parent.reused, done.reused);
+        // A pattern or glyph procedure met again adds only its counters, so a walk around it
+        // repeats its records only when it is itself a form's.
+        if (done.replays_records) {
+            add_counts(parent.findings, done.findings);
+            add_counts(parent.text_runs, done.text_runs);
+            add_counts(parent.color_spaces, done.color_spaces);
+            add_counts(parent.extgstates, done.extgstates);
+            parent.form_invocations = saturating_add(parent.form_invocations, done.form_invocations);
+            parent.reusable = parent.reusable && done.reusable;
+        }
         parent.met_mcid = parent.met_mcid || done.met_mcid;
         parent.reads_marked_content = parent.reads_marked_content || done.reads_marked_content;
     }
+    if (!done.reusable) return;
     // A walk whose records never looked at the enclosing marked content is reused under any.
     WalkKey stored = key;
     if (!done.reads_marked_content) stored.marked.reset();
@@ -155,6 +185,23 @@ void ContentExecutor::apply_reuses() {
         }
         for (const auto& [k, n] : r.reused)
             reusable_[k].reuses = saturating_add(reusable_[k].reuses, saturating_mul(n, m));
+        if (!r.replays_records) continue;
+        for (const auto& [k, n] : r.findings) {
+            RuleFailure& held = (*k.first)[k.second];
+            held.repeats = saturating_add(held.repeats, saturating_mul(n, m));
+        }
+        for (const auto& [k, n] : r.text_runs) {
+            FontTextRun& held = s_.fonts[k.first].text_runs[k.second];
+            held.repeats = saturating_add(held.repeats, saturating_mul(n, m));
+        }
+        for (const auto& [k, n] : r.color_spaces) {
+            SelectedColorSpace& held = s_.selected_color_spaces[k];
+            held.occurrences = saturating_add(held.occurrences, saturating_mul(n, m));
+        }
+        for (const auto& [k, n] : r.extgstates) {
+            ExtGStateUse& held = s_.extgstates[k];
+            held.occurrences = saturating_add(held.occurrences, saturating_mul(n, m));
+        }
     }
 }
 

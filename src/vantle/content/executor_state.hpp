@@ -6,6 +6,7 @@
 //   executor_reuse.cpp      reuse of tiling patterns and glyph procedures already walked
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +115,20 @@ public:
     void push(const MarkedContent& mc, bool mcid_has_language);
     void pop() {
         if (!entries_.empty()) entries_.pop_back();
+        lowest_ = std::min(lowest_, entries_.size());
+    }
+    std::size_t size() const { return entries_.size(); }
+    // Watching the fewest entries the stack holds over a stretch of the walk: start_watch returns
+    // a token for end_watch, which gives the fewest since the start. Watches nest.
+    std::size_t start_watch() {
+        const std::size_t outer = lowest_;
+        lowest_ = entries_.size();
+        return outer;
+    }
+    std::size_t end_watch(std::size_t outer) {
+        const std::size_t lowest = lowest_;
+        lowest_ = std::min(outer, lowest);
+        return lowest;
     }
     bool any_artifact() const { return top().artifact > 0; }
     bool any_tagged() const { return top().tagged > 0; }
@@ -134,13 +149,15 @@ private:
         return entries_.empty() ? kEmpty : entries_.back();
     }
     std::vector<Entry> entries_;
+    std::size_t lowest_ = 0;
 };
 
-// The key of a reusable walk (a tiling pattern or a glyph procedure): every input its records can
-// depend on. Equality is defaulted and hash_value takes the struct apart with a structured binding
-// naming every field, so a field added here either joins the key or stops the build.
+// The key of a reusable walk (a form, a tiling pattern or a glyph procedure): every input its
+// records can depend on. Equality is defaulted and hash_value takes the struct apart with a
+// structured binding naming every field, so a field added here either joins the key or stops the
+// build.
 struct WalkKey {
-    char kind = 0;  // 'P' tiling pattern, 'G' glyph procedure
+    char kind = 0;  // 'F' form, 'P' tiling pattern, 'G' glyph procedure
     std::optional<PdfObjectId> id;
     const Object* object = nullptr;  // identity of a direct stream (no id)
     ResourceContext resources;
@@ -149,6 +166,10 @@ struct WalkKey {
     // The enclosing marked content; none for a walk whose records never read it, which is then
     // reused under any.
     std::optional<MarkedView> marked;
+    // Forms only: the context the records are written under, and the streams being executed
+    // around it (what the walk skips as cycles).
+    std::string context;
+    std::vector<PdfObjectId> active;
     friend bool operator==(const WalkKey&, const WalkKey&) = default;
 };
 std::size_t hash_value(const WalkKey& k);
@@ -225,15 +246,23 @@ struct PropertyFacts {
 };
 
 // What a reusable walk changed in the occurrence counters, and which reusable walks it reused,
-// so that a reuse can be counted without walking again.
+// so that a reuse can be counted without walking again. A form's walk also counts what it added
+// to each record, which a reuse adds again; a tiling pattern or glyph procedure met again adds
+// only its counters (its records stay as the first walk made them).
 struct Recording {
     std::map<ResourceKey, std::uint64_t> xobject_occurrences;
     std::map<PdfObjectId, std::uint64_t> form_references;
     std::map<std::size_t, std::uint64_t> reused;
+    std::map<std::pair<RuleFailures*, std::size_t>, std::uint64_t> findings;  // (list in the summary, entry)
+    std::map<std::pair<std::size_t, std::size_t>, std::uint64_t> text_runs;  // (font, run)
+    std::map<std::size_t, std::uint64_t> color_spaces;
+    std::map<std::size_t, std::uint64_t> extgstates;
+    std::uint64_t form_invocations = 0;  // forms executed inside, which a reuse counts again
+    bool replays_records = false;
     bool met_mcid = false;
     bool reads_marked_content = false;  // some record depended on the enclosing marked content
+    bool reusable = true;               // false: a record was added that a count cannot repeat
 };
-
 struct ReuseEntry {
     Recording recording;
     std::uint64_t reuses = 0;
@@ -412,16 +441,31 @@ private:
     [[gnu::noinline]] PdfResult<Unit> run_reusable(const ObjectPtr& value, const ReusableRun& run,
                                                    const GraphicsState& gs, const std::string& context,
                                                    std::size_t depth, bool detect_uncolored_glyph);
+    // Runs a form's content, or counts it again when it was walked under the same key.
+    [[gnu::noinline]] PdfResult<Unit> run_form(const ObjectPtr& value, const ResourceContext& rc,
+                                               const GraphicsState& gs, const std::string& context,
+                                               std::size_t depth);
     void finish_recording(const WalkKey& key);
     // A reusable walk met again under the same key: its records are in the summary already.
     void reuse(std::size_t index);
     // Adds the counted occurrences of every reuse, once the pages are walked.
     void apply_reuses();
+    void discard_recording();
     void note_xobject_occurrence(const ResourceKey& key) {
         if (!recordings_.empty()) ++recordings_.back().xobject_occurrences[key];
     }
     void note_form_reference(PdfObjectId id) {
         if (!recordings_.empty()) ++recordings_.back().form_references[id];
+    }
+    template <class Key>
+    void note_record(std::map<Key, std::uint64_t> Recording::*counts, const Key& key) {
+        if (!recordings_.empty()) {
+            auto& n = (recordings_.back().*counts)[key];
+            n = saturating_add(n, 1);
+        }
+    }
+    void note_unrepeatable() {
+        if (!recordings_.empty()) recordings_.back().reusable = false;
     }
     void note_marked_read() {
         if (!recordings_.empty()) recordings_.back().reads_marked_content = true;

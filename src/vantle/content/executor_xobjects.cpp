@@ -18,15 +18,49 @@ PdfResult<Unit> ContentExecutor::execute_xobject(const ObjectPtr& value, XObject
         active_.insert(*ref);
         form_stack_.push_back(*ref);
     }
-    GraphicsState form_gs = gs;
-    std::vector<GraphicsState> form_stack_states;
-    auto result = execute_contents(value, *form_rc, form_gs, form_stack_states, context, depth + 1);
+    auto result = run_form(value, *form_rc, gs, context, depth + 1);
     if (ref) {
         form_stack_.pop_back();
         form_stack_marked_ = std::min(form_stack_marked_, form_stack_.size());
         active_.erase(*ref);
     }
     return result;
+}
+
+PdfResult<Unit> ContentExecutor::run_form(const ObjectPtr& value, const ResourceContext& rc, const GraphicsState& gs,
+                                          const std::string& context, std::size_t depth) {
+    // A form drawn again under the same key (the same stream, state, resources, context, page,
+    // marked content and enclosing streams) would make the same records: they are counted again
+    // instead of walked again.
+    WalkKey key = walk_key('F', value.get(), value->as_reference(), rc, gs);
+    key.context = context;
+    key.active.assign(active_.begin(), active_.end());
+    if (auto found = find_reusable(key)) {
+        const std::uint64_t nested = reusable_[*found].recording.form_invocations;
+        if (nested > limits_.max_form_invocations - std::min(form_invocations_, limits_.max_form_invocations))
+            return PdfError::form_invocation_limit(limits_.max_form_invocations);
+        form_invocations_ += nested;
+        if (!recordings_.empty()) recordings_.back().form_invocations += nested;
+        reuse(*found);
+        return Unit{};
+    }
+    recordings_.emplace_back();
+    recordings_.back().replays_records = true;
+    const std::size_t marked_before = marked_->size();
+    const std::size_t watch = marked_->start_watch();
+    GraphicsState form_gs = gs;
+    std::vector<GraphicsState> form_stack_states;
+    auto result = execute_contents(value, rc, form_gs, form_stack_states, context, depth);
+    const std::size_t lowest = marked_->end_watch(watch);
+    if (!result.ok()) {
+        discard_recording();
+        return result;
+    }
+    // A form that leaves marked content open or closes its caller's changes what follows it:
+    // such a walk is not repeated by counting.
+    if (lowest < marked_before || marked_->size() != marked_before) recordings_.back().reusable = false;
+    finish_recording(key);
+    return Unit{};
 }
 
 PdfResult<std::optional<ResourceContext>> ContentExecutor::record_xobject(const ObjectPtr& value, XObjectUseKind kind,
@@ -79,6 +113,7 @@ PdfResult<std::optional<ResourceContext>> ContentExecutor::record_xobject(const 
         if (form_invocations_ >= limits_.max_form_invocations)
             return PdfError::form_invocation_limit(limits_.max_form_invocations);
         ++form_invocations_;
+        if (!recordings_.empty()) ++recordings_.back().form_invocations;
     }
     if (ref) {
         auto& use = s_.form_xobjects[*ref];

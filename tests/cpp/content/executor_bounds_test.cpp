@@ -31,10 +31,15 @@ std::string repeat(const std::string& piece, int n) {
     return out;
 }
 
-// A page drawing form 5 (whose content is `form`) `draws` times.
-PdfBuilder drawing_form(int draws, const std::string& form) {
-    auto b = single_page(repeat("/Fm Do ", draws), "<< /XObject << /Fm 5 0 R >> >>");
+// A page drawing form 5 (whose content is `form`) `draws` times, under `names` resource names in
+// turn (each name gives the form another context).
+PdfBuilder drawing_form(int draws, const std::string& form, int names = 1) {
+    std::string content, xobjects;
+    for (int i = 0; i < draws; ++i) content += "/Fm" + std::to_string(i % names) + " Do ";
+    for (int i = 0; i < names; ++i) xobjects += "/Fm" + std::to_string(i) + " 5 0 R ";
+    auto b = single_page(content, "<< /XObject << " + xobjects + ">> /Font << /F1 6 0 R >> >>");
     b.stream(5, "/Subtype /Form /BBox [0 0 1 1]", form);
+    b.object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     return b;
 }
 
@@ -48,14 +53,48 @@ TEST(ContentBounds, WorkBudgetChargesEveryExecution) {
     limits.max_decoded_stream_size = 400;
     EXPECT_EQ(vantle::content::content_work_budget(limits), 1400u);
     const std::string form = repeat("q Q ", 25);  // 100 bytes
-    ok_walk(drawing_form(5, form), limits);
+    ok_walk(drawing_form(5, form, 5), limits);
 
-    auto loaded = load(drawing_form(50, form), limits);
+    auto loaded = load(drawing_form(20, form, 20), limits);
     auto r = walk(loaded, limits);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, PdfErrorKind::WorkBudgetLimit);
     EXPECT_TRUE(r.error().is_safety_limit());
     EXPECT_EQ(r.error().to_string(), "content bytes tokenized over all executions exceed the run's budget of 1400");
+}
+
+TEST(ContentBounds, FormDrawnAgainUnderTheSameKeyIsCountedNotWalked) {
+    // 300 draws in one context cost one walk: the budget allows a few executions only. The
+    // records count every draw, as 300 walks would.
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = 4000;
+    limits.max_decoded_stream_size = 4000;
+    const std::string form = "BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f " + repeat("q Q ", 250);
+    auto s = ok_walk(drawing_form(300, form), limits);
+    ASSERT_EQ(s.untagged_content.size(), 2u);
+    EXPECT_EQ(s.untagged_content[0].description,
+              "page 1/XObject /Fm0 contains text that is neither /Artifact nor tagged real content");
+    EXPECT_EQ(vantle::failed_check_count(s.untagged_content), 600u);
+    ASSERT_EQ(s.fonts.size(), 1u);
+    ASSERT_EQ(s.fonts[0].text_runs.size(), 1u);
+    EXPECT_EQ(s.fonts[0].text_runs[0].repeats, 300u);
+    ASSERT_EQ(s.form_xobjects.size(), 1u);
+    EXPECT_EQ(s.form_xobjects.begin()->second.references, 300u);
+    EXPECT_EQ(s.xobjects.begin()->second.occurrences, 300u);
+
+    // Under three names the same form is three walks, each counted 100 times.
+    auto three = ok_walk(drawing_form(300, form, 3), limits);
+    ASSERT_EQ(three.untagged_content.size(), 6u);
+    EXPECT_EQ(three.untagged_content[5].repeats, 100u);
+    EXPECT_EQ(vantle::failed_check_count(three.untagged_content), 600u);
+
+    // Reused draws still count as form invocations.
+    SafetyLimits few;
+    few.max_form_invocations = 299;
+    auto loaded = load(drawing_form(300, form), few);
+    auto r = walk(loaded, few);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, PdfErrorKind::FormInvocationLimit);
 }
 
 TEST(ContentBounds, RepeatedRecordsAreCountedNotCopied) {
