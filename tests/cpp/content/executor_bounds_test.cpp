@@ -6,6 +6,7 @@
 
 #include "pdf_builder.hpp"
 #include "vantle/content/executor.hpp"
+#include "vantle/content/executor_state.hpp"
 #include "vantle/core/failures.hpp"
 
 using content_test::load;
@@ -201,4 +202,26 @@ TEST(ContentBounds, OneOperandMarkedContentTakesItAsThePropertyList) {
     ASSERT_EQ(s.fonts.size(), 1u);
     ASSERT_EQ(s.fonts[0].text_runs.size(), 1u);
     EXPECT_EQ(s.fonts[0].text_runs[0].marked_content_id, 0);
+}
+
+TEST(ContentBounds, OperatorTableHoldsExactlyThePdf14Operators) {
+    // Every one-to-three-byte token made of the operator alphabet: the table and the list of
+    // known operators agree on each.
+    const std::string alphabet = "\"'*01BCDEFGIJKLMNPQRSTWXYZbcdefghijklmnoqrsvwyz";
+    std::size_t found = 0;
+    const auto check = [&](const std::string& op) {
+        const bool known = vantle::content::is_pdf_1_4_operator(op);
+        EXPECT_EQ(vantle::content::detail::find_operator(op) != nullptr, known) << op;
+        if (known) ++found;
+    };
+    for (char a : alphabet) {
+        check(std::string(1, a));
+        for (char b : alphabet) {
+            check(std::string{a, b});
+            for (char c : alphabet) check(std::string{a, b, c});
+        }
+    }
+    EXPECT_EQ(found, 73u);
+    EXPECT_EQ(vantle::content::detail::find_operator("BDCX"), nullptr);
+    EXPECT_EQ(vantle::content::detail::find_operator(""), nullptr);
 }
