@@ -32,6 +32,9 @@ using pdf::Object;
 using pdf::ObjectPtr;
 using pdf::ResourceKey;
 
+// Forms are reused only while at most this many streams are being executed around them.
+inline constexpr std::size_t kReuseNesting = 8;
+
 // PDF/A's implementation limit on q nesting (ISO 19005-1, table 1).
 inline constexpr std::size_t kGraphicsStateNestingLimit = 28;
 

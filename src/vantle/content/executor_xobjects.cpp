@@ -32,6 +32,12 @@ PdfResult<Unit> ContentExecutor::run_form(const ObjectPtr& value, const Resource
     // A form drawn again under the same key (the same stream, state, resources, context, page,
     // marked content and enclosing streams) would make the same records: they are counted again
     // instead of walked again.
+    GraphicsState form_gs = gs;
+    std::vector<GraphicsState> form_stack_states;
+    // The key names the streams around the form; past a few of them a form is walked without a
+    // key, so a deep chain of forms costs neither keys that grow with its depth nor counts
+    // passed up through every level (its records go to the nearest keyed walk around it).
+    if (active_.size() > kReuseNesting) return execute_contents(value, rc, form_gs, form_stack_states, context, depth);
     WalkKey key = walk_key('F', value.get(), value->as_reference(), rc, gs);
     key.context = context;
     key.active.assign(active_.begin(), active_.end());
@@ -48,8 +54,6 @@ PdfResult<Unit> ContentExecutor::run_form(const ObjectPtr& value, const Resource
     recordings_.back().replays_records = true;
     const std::size_t marked_before = marked_->size();
     const std::size_t watch = marked_->start_watch();
-    GraphicsState form_gs = gs;
-    std::vector<GraphicsState> form_stack_states;
     auto result = execute_contents(value, rc, form_gs, form_stack_states, context, depth);
     const std::size_t lowest = marked_->end_watch(watch);
     if (!result.ok()) {
