@@ -300,7 +300,12 @@ PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::opti
             emit_operand_findings(op.findings, frame.context + "/" + op.op, frame.object_id, scratch_);
             VANTLE_CHECK(drain_scratch(frame));
         }
-        VANTLE_CHECK(execute_operation(op, frame, gs, stack, depth));
+        const OperatorEntry* entry = find_operator(op.op);
+        if (entry == nullptr) {
+            s_.undefined_operators.try_emplace(op.op, frame.context);
+        } else if (entry->handler != nullptr) {
+            VANTLE_CHECK(execute_operation(op, *entry, frame, gs, stack, depth));
+        }
     }
     if (step == ContentParser::Step::TooDeep) return depth_error();
     if (carry) {
@@ -324,16 +329,11 @@ PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::opti
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::execute_operation(const ContentOperation& op, StreamFrame& frame, GraphicsState& gs,
+PdfResult<Unit> ContentExecutor::execute_operation(const ContentOperation& op, const OperatorEntry& entry,
+                                                   StreamFrame& frame, GraphicsState& gs,
                                                    std::vector<GraphicsState>& stack, std::size_t depth) {
-    const OperatorEntry* entry = find_operator(op.op);
-    if (entry == nullptr) {
-        s_.undefined_operators.try_emplace(op.op, frame.context);
-        return Unit{};
-    }
-    if (entry->handler == nullptr) return Unit{};
     OperatorStep step{frame, gs, stack, depth};
-    return (this->*(entry->handler))(op, step);
+    return (this->*(entry.handler))(op, step);
 }
 
 }  // namespace detail

@@ -94,25 +94,34 @@ static_assert(std::ranges::adjacent_find(kOperators, [](const OperatorEntry& a, 
               "each operator has one row");
 
 // Operators are one to three bytes and never hold NUL, so packing them big-endian into a word,
-// zero-padded, keeps the byte order: the search compares words instead of strings.
+// zero-padded, keeps the byte order: the lookup compares words instead of strings.
 constexpr std::uint32_t packed(std::string_view op) {
-    std::uint32_t key = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        key = (key << 8) | (i < op.size() ? static_cast<std::uint8_t>(op[i]) : 0u);
+    std::uint32_t key = static_cast<std::uint8_t>(op[0]) << 16;
+    if (op.size() > 1) key |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(op[1])) << 8;
+    if (op.size() > 2) key |= static_cast<std::uint8_t>(op[2]);
     return key;
 }
 
-// The packed keys padded to a power of two with a key no operator packs to, so the search below
-// halves a fixed width without branching on the comparisons.
-constexpr std::size_t kSearchWidth = 128;
-static_assert(kOperators.size() <= kSearchWidth);
-constexpr std::array<std::uint32_t, kSearchWidth> packed_operators() {
-    std::array<std::uint32_t, kSearchWidth> keys{};
-    for (std::size_t i = 0; i < kSearchWidth; ++i) keys[i] = i < kOperators.size() ? packed(kOperators[i].op) : ~0u;
+constexpr std::array<std::uint32_t, kOperators.size()> packed_operators() {
+    std::array<std::uint32_t, kOperators.size()> keys{};
+    for (std::size_t i = 0; i < kOperators.size(); ++i) keys[i] = packed(kOperators[i].op);
     return keys;
 }
 constexpr auto kPackedOperators = packed_operators();
 static_assert(std::ranges::is_sorted(kPackedOperators), "packing keeps the table's order");
+
+// Where the rows of each first byte begin in the sorted table (rows of byte b are
+// [kFirstByte[b], kFirstByte[b + 1])): a lookup halves no more than a dozen rows.
+constexpr std::array<std::uint8_t, 257> first_byte_starts() {
+    std::array<std::uint8_t, 257> starts{};
+    std::size_t row = 0;
+    for (std::size_t b = 0; b <= 256; ++b) {
+        while (row < kOperators.size() && static_cast<std::uint8_t>(kOperators[row].op[0]) < b) ++row;
+        starts[b] = static_cast<std::uint8_t>(row);
+    }
+    return starts;
+}
+constexpr auto kFirstByte = first_byte_starts();
 
 const std::string* single_name(const ContentOperation& op) {
     if (op.operand_count != 1) return nullptr;
@@ -124,10 +133,11 @@ const std::string* single_name(const ContentOperation& op) {
 const OperatorEntry* find_operator(std::string_view op) {
     if (op.empty() || op.size() > 3) return nullptr;
     const std::uint32_t key = packed(op);
-    std::size_t i = 0;
-    for (std::size_t step = kSearchWidth / 2; step > 0; step /= 2)
-        i += kPackedOperators[i + step - 1] < key ? step : 0;
-    return kPackedOperators[i] == key ? &kOperators[i] : nullptr;
+    const auto first = static_cast<std::uint8_t>(op[0]);
+    for (std::size_t row = kFirstByte[first]; row < kFirstByte[first + 1u]; ++row) {
+        if (kPackedOperators[row] == key) return &kOperators[row];
+    }
+    return nullptr;
 }
 
 PdfResult<Unit> ContentExecutor::op_q(const ContentOperation& op, OperatorStep& step) {

@@ -402,9 +402,9 @@ private:
                                                  StreamFrame& frame, GraphicsState& gs,
                                                  std::vector<GraphicsState>& stack, std::size_t depth,
                                                  bool detect_uncolored_glyph, OperandCarry* carry = nullptr);
-    [[gnu::noinline]] PdfResult<Unit> execute_operation(const ContentOperation& op, StreamFrame& frame,
-                                                        GraphicsState& gs, std::vector<GraphicsState>& stack,
-                                                        std::size_t depth);
+    [[gnu::noinline]] PdfResult<Unit> execute_operation(const ContentOperation& op, const OperatorEntry& entry,
+                                                        StreamFrame& frame, GraphicsState& gs,
+                                                        std::vector<GraphicsState>& stack, std::size_t depth);
     PdfResult<Unit> emit_syntax_findings(const PreparedStream& prepared, const StreamFrame& frame);
 
     // ---- XObjects, patterns, Type 3 glyphs (executor_xobjects.cpp) ----
