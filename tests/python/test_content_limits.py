@@ -61,7 +61,6 @@ def test_names_inside_property_lists(profile, content):
     assert hits[0].object_id.object_number == 5
 
 
-@pytest.mark.xfail(strict=True, reason="inspect_inline_image_limits is not yet called by the content walk")
 def test_numbers_inside_inline_image_dictionaries():
     report = validate("1b", page_content=b"q BI /W 3000000000 /H 1 /CS /G /BPC 8 ID x EI Q")
     hits = failures_of(report, "PDFA1B-INTEGER-RANGE-001")

@@ -19,6 +19,9 @@ PdfResult<DecodedContent> decode_content_stream_cached(const pdf::Document& docu
         bytes = std::move(decoded).value();
     } else if (decoded.error().kind == pdf::DecodeError::Kind::CeilingExceeded) {
         return PdfError::content_decode_limit(max_decoded_stream_size);
+    } else if (decoded.error().kind == pdf::DecodeError::Kind::Failed && !decoded.error().partial.empty()) {
+        // Data cut short: the part that decoded is walked, as a viewer draws it.
+        bytes = std::move(decoded).error().partial;
     } else {
         auto raw = document.raw_stream_data(stream, max_decoded_stream_size);
         if (raw.ok()) {

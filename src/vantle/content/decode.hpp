@@ -23,8 +23,9 @@ struct ContentCache {
 };
 
 // Decodes `stream` (whose object id, when known, keys the cache). A cache hit adds nothing to
-// `running_total`. Fails with ContentDecodeLimit or TotalContentDecodeLimit; a filter the reader
-// cannot decode falls back to the stored bytes.
+// `running_total`. Fails with ContentDecodeLimit or TotalContentDecodeLimit; data that breaks off
+// gives the part decoded before the break, and a filter the reader cannot decode falls back to
+// the stored bytes.
 PdfResult<DecodedContent> decode_content_stream_cached(const pdf::Document& document, const pdf::Stream& stream,
                                                        std::optional<PdfObjectId> object_id, ContentCache& cache,
                                                        std::size_t max_decoded_stream_size,

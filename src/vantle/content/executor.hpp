@@ -3,6 +3,7 @@
 // appearance streams), interpreted once per document into a ContentExecutionSummary.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -18,23 +19,37 @@
 
 namespace vantle::content {
 
-// ((page object id), MCID) pairs whose structure element carries a language.
-using TaggedTextLanguage = std::set<std::pair<PdfObjectId, std::int64_t>>;
-
-// Walks every page in order. The summary is the same for every profile (the profile is accepted so
-// the driver can call every inspection alike). `cache` is the run's decoded-content cache; pass the
+// Walks every page in order; the summary is the same for every profile. `cache` is the run's decoded-content cache; pass the
 // one the compliance-only pre-check filled so that no stream is decoded or counted twice: the
 // bytes of the streams already cached start the running total (`decoded_content_bytes`).
 PdfResult<ContentExecutionSummary> execute_content(const pdf::Document& document,
                                                    const std::vector<pdf::PageEntry>& pages,
-                                                   const SafetyLimits& limits, ValidationProfile profile,
+                                                   const SafetyLimits& limits,
                                                    const TaggedTextLanguage& tagged_text_language,
-                                                   ContentCache& cache);
+                                                   ContentCache& cache, const std::atomic<bool>* cancel = nullptr);
 // As above with a cache of its own.
 PdfResult<ContentExecutionSummary> execute_content(const pdf::Document& document,
                                                    const std::vector<pdf::PageEntry>& pages,
-                                                   const SafetyLimits& limits, ValidationProfile profile,
+                                                   const SafetyLimits& limits,
                                                    const TaggedTextLanguage& tagged_text_language);
+
+// A walk tokenizes a content stream at every execution, so repeating content multiplies work the
+// decode limits bound only once. Over all executions a run may tokenize as many bytes as it may
+// decode (`max_total_decoded_content_size`, times the factor) plus one more stream of the largest
+// size: an ordinary document walks most of its content once per page, and repeated glyph
+// procedures and patterns are reused rather than walked again, so it stays far below; a document
+// that repeats megabytes of content thousands of times ends here, within seconds.
+inline constexpr std::uint64_t kContentWorkFactor = 1;
+std::uint64_t content_work_budget(const SafetyLimits& limits);
+// The records of a walk (findings, text runs, colour-space and graphics-state uses) hold one entry
+// per distinct use, which repetition does not grow; what distinct uses hold is bounded by half of
+// `max_total_decoded_content_size` plus one stream's `max_decoded_stream_size`, so that records
+// and decoded content together stay near what the decode limits allow.
+inline constexpr std::uint64_t kContentRecordDivisor = 2;
+std::uint64_t content_record_budget(const SafetyLimits& limits);
+
+// The error a cancelled walk ends with.
+PdfError walk_cancelled();
 
 // The shown bytes of a text-showing operation: every string operand, and every string inside an
 // array operand at any depth, concatenated in order.

@@ -19,17 +19,21 @@
 namespace vantle::content {
 
 // A colour space selected by content; `value` is the resolved space (default colour spaces
-// substituted), shared with the document, never a deep copy.
+// substituted), shared with the document, never a deep copy. One entry per distinct (space,
+// context); `occurrences` counts the selections it stands for.
 struct SelectedColorSpace {
     pdf::ObjectPtr value;
     std::string context;
+    std::uint64_t occurrences = 1;
 };
 
-// One executed `gs`: `dictionary` is the resolved graphics-state dictionary (or a stream whose
-// dictionary applies), shared with the document.
+// An executed `gs`: `dictionary` is the resolved graphics-state dictionary (or a stream whose
+// dictionary applies), shared with the document. One entry per distinct (key, dictionary);
+// `occurrences` counts the executions it stands for.
 struct ExtGStateUse {
     pdf::ResourceKey key;
     pdf::ObjectPtr dictionary;
+    std::uint64_t occurrences = 1;
 };
 
 enum class XObjectUseKind : std::uint8_t { Painted, Appearance, Alternate, ExplicitMask, SoftMask };
@@ -59,11 +63,13 @@ struct MarkedContent {
     bool is_tagged_content = false;
 };
 
+// One distinct text run of a font; `repeats` counts the text-showing operations it stands for.
 struct FontTextRun {
     std::string shown_bytes;
     std::optional<std::int64_t> marked_content_id;
     std::optional<PdfObjectId> page_object_id;
     bool actual_text_present = false;
+    std::uint64_t repeats = 1;
 };
 
 struct FontUse {
@@ -71,9 +77,14 @@ struct FontUse {
     pdf::ObjectPtr object;  // the font resource value as found (possibly a reference)
     std::string description;
     std::int64_t rendering_mode = 0;
+    // The bytes of each distinct text run shown while the rendering mode was not 3, in order of
+    // first showing; a run shown again adds nothing (the codes used are what matters).
     std::string shown_bytes;
     std::vector<FontTextRun> text_runs;
 };
+
+// ((page object id), MCID) pairs whose structure element carries a language.
+using TaggedTextLanguage = std::set<std::pair<PdfObjectId, std::int64_t>>;
 
 struct ContentExecutionSummary {
     std::vector<SelectedColorSpace> selected_color_spaces;

@@ -339,14 +339,15 @@ std::string_view normalize_digit_suffixed_operators(std::string_view b, std::str
 }
 
 bool is_pdf_1_4_operator(std::string_view op) {
+    // Sorted by bytes, searched by halving.
     static constexpr std::array<std::string_view, 73> kOperators = {
-        "\"", "'", "B", "F", "G", "J", "K", "M", "Q", "S", "W", "b", "c", "d", "f", "g", "h", "i", "j",
-        "k", "l", "m", "n", "q", "s", "v", "w", "y",
-        "cm", "ri", "gs", "re", "f*", "B*", "b*", "W*", "BT", "ET", "Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts",
-        "Td", "TD", "Tm", "T*", "Tj", "TJ", "d0", "d1", "CS", "cs", "SC", "sc", "RG", "rg", "sh", "BI", "ID",
-        "EI", "Do", "MP", "DP", "BX", "EX",
-        "SCN", "scn", "BMC", "BDC", "EMC"};
-    return std::find(kOperators.begin(), kOperators.end(), op) != kOperators.end();
+        "\"", "'", "B", "B*", "BDC", "BI", "BMC", "BT", "BX", "CS", "DP", "Do", "EI", "EMC", "ET", "EX", "F",
+        "G", "ID", "J", "K", "M", "MP", "Q", "RG", "S", "SC", "SCN", "T*", "TD", "TJ", "TL", "Tc", "Td",
+        "Tf", "Tj", "Tm", "Tr", "Ts", "Tw", "Tz", "W", "W*", "b", "b*", "c", "cm", "cs", "d", "d0", "d1",
+        "f", "f*", "g", "gs", "h", "i", "j", "k", "l", "m", "n", "q", "re", "rg", "ri", "s", "sc", "scn",
+        "sh", "v", "w", "y"};
+    static_assert(std::ranges::is_sorted(kOperators));
+    return std::binary_search(kOperators.begin(), kOperators.end(), op);
 }
 
 bool is_standard_rendering_intent(std::string_view intent) {

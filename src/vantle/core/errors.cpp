@@ -62,6 +62,11 @@ PdfError PdfError::font_decode_limit(std::uint64_t l) { return make_limit(PdfErr
 PdfError PdfError::xfa_decode_limit(std::uint64_t l) { return make_limit(PdfErrorKind::XfaDecodeLimit, l); }
 PdfError PdfError::cancelled() { return make(PdfErrorKind::Cancelled); }
 PdfError PdfError::depth_stack_limit(std::uint64_t d) { return make_limit(PdfErrorKind::DepthStackLimit, d); }
+PdfError PdfError::work_budget_limit(std::string budget, std::uint64_t l) {
+    PdfError e = make_text(PdfErrorKind::WorkBudgetLimit, std::move(budget));
+    e.limit = l;
+    return e;
+}
 
 std::string PdfError::to_string() const {
     switch (kind) {
@@ -104,6 +109,8 @@ std::string PdfError::to_string() const {
             return "validation was cancelled";
         case PdfErrorKind::DepthStackLimit:
             return "the configured depth of " + n(limit) + " needs a larger stack than could be reserved";
+        case PdfErrorKind::WorkBudgetLimit:
+            return text + " exceed the run's budget of " + n(limit);
     }
     return {};
 }

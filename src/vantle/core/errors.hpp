@@ -43,6 +43,9 @@ enum class PdfErrorKind : std::uint8_t {
     // The nested walks need a thread with more stack than the calling thread has, sized to the
     // configured depth, and the system would not provide one.
     DepthStackLimit = 17,
+    // A run-wide work budget (not a SafetyLimits field, but derived from them); `text` names the
+    // budget and what it counts, `limit` is the budget.
+    WorkBudgetLimit = 18,
 };
 
 struct PdfError {
@@ -52,7 +55,7 @@ struct PdfError {
     std::uint64_t actual = 0;
     std::uint64_t limit = 0;
     std::uint64_t rows = 0, columns = 0, max_rows = 0, max_columns = 0, max_cells = 0;
-    std::string text;    // UnexpectedObject, XmpDecodeLimit, IccDecodeLimit
+    std::string text;    // UnexpectedObject, XmpDecodeLimit, IccDecodeLimit, WorkBudgetLimit
     ReaderError reader;  // Parse
 
     static PdfError input_too_large(std::uint64_t actual, std::uint64_t limit);
@@ -74,6 +77,7 @@ struct PdfError {
     static PdfError xfa_decode_limit(std::uint64_t limit);
     static PdfError cancelled();
     static PdfError depth_stack_limit(std::uint64_t depth);
+    static PdfError work_budget_limit(std::string budget, std::uint64_t limit);
 
     std::string to_string() const;
     bool is_safety_limit() const;

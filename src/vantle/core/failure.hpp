@@ -15,6 +15,9 @@ namespace vantle {
 struct RuleFailure {
     std::string description;
     std::optional<PdfObjectId> object_id;
+    // How many failed checks this entry stands for: a walk that meets the same finding again
+    // counts it here instead of holding another copy.
+    std::uint64_t repeats = 1;
 
     RuleFailure() = default;
     RuleFailure(std::string d, std::optional<PdfObjectId> id = std::nullopt)
@@ -22,6 +25,9 @@ struct RuleFailure {
 };
 
 using RuleFailures = std::vector<RuleFailure>;
+
+// The failed checks a list stands for: the sum of its entries' repeats.
+std::uint64_t failed_check_count(const RuleFailures& list);
 
 enum class FailureCategory : std::uint8_t { Metadata = 0, Conformance = 1 };
 

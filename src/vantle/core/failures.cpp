@@ -20,6 +20,14 @@ ValidationFailure failure(std::string rule_id, std::string message, std::optiona
     return ValidationFailure{std::move(rule_id), std::move(message), object_id, category};
 }
 
+std::uint64_t failed_check_count(const RuleFailures& list) {
+    std::uint64_t n = 0;
+    for (const RuleFailure& f : list)
+        n = n > std::numeric_limits<std::uint64_t>::max() - f.repeats ? std::numeric_limits<std::uint64_t>::max()
+                                                                       : n + f.repeats;
+    return n;
+}
+
 void ValidationFailures::aggregate_failures(const RuleFailures& list, std::string_view rule_id) {
     aggregate_failures_with_location(list, rule_id, std::nullopt);
 }
@@ -27,7 +35,7 @@ void ValidationFailures::aggregate_failures(const RuleFailures& list, std::strin
 void ValidationFailures::aggregate_failures_with_location(const RuleFailures& list, std::string_view rule_id,
                                                           std::optional<std::string_view> no_id_label) {
     if (list.empty()) return;
-    add_checks(list.size());
+    add_checks(failed_check_count(list));
     const RuleFailure& first = list.front();
     std::string message = first.description;
     const bool labelled = no_id_label && !first.object_id;
@@ -65,7 +73,7 @@ std::optional<Finding> aggregate_finding(std::initializer_list<const RuleFailure
     for (const RuleFailures* list : lists) {
         if (!list) continue;
         for (const RuleFailure& f : *list) {
-            ++count;
+            count = count > UINT64_MAX - f.repeats ? UINT64_MAX : count + f.repeats;
             if (!first) {
                 first = &f;
             } else if (f.description != first->description || f.object_id != first->object_id) {

@@ -80,7 +80,7 @@ Found real_minimum(const In& in, const Ctx&) {
     const auto& content = in.content.underflow_reals_pdfa_2;
     if (objects.empty() && content.empty()) return nullopt;
     return Finding{!objects.empty() ? std::optional(objects.front()) : content.front().object_id, {},
-                   objects.size() + content.size()};
+                   objects.size() + failed_check_count(content)};
 }
 
 using OL = syntax::ObjectLimitsSummary;

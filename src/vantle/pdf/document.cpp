@@ -724,7 +724,7 @@ Result<std::string, DecodeError> pipe_stream(Document::Impl& impl, const Stream&
         std::string message = !thrown.empty()      ? thrown
                               : !warnings.empty() ? std::string(warnings.back().what())
                                                   : "could not read stream data";
-        return DecodeError{DecodeError::Kind::Failed, std::move(message)};
+        return DecodeError{DecodeError::Kind::Failed, std::move(message), decode ? std::move(out) : std::string()};
     }
     // Success without filtering means qpdf could not apply the filters and handed over the stored
     // bytes.

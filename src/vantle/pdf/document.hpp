@@ -35,6 +35,9 @@ struct DecodeError {
     enum class Kind : std::uint8_t { CeilingExceeded, Unsupported, Failed };
     Kind kind = Kind::Failed;
     std::string message;
+    // Failed: what the filters produced before the data broke off (a Flate stream cut short
+    // still yields its first part), within the ceiling.
+    std::string partial;
 };
 
 class Document {

@@ -12,6 +12,7 @@
 #include "vantle/core/profile.hpp"
 #include "vantle/core/failure.hpp"
 #include "vantle/core/utf8.hpp"
+#include "vantle/content/summary.hpp"
 #include "vantle/pdf/resolve.hpp"
 #include "vantle/catalog/summary.hpp"
 #include "vantle/files/summary.hpp"
@@ -44,7 +45,7 @@ struct FeatureDemand {
 };
 
 // ((page object id), MCID) pairs of marked content whose structure element has a language.
-using TaggedTextLanguageSet = std::set<std::pair<PdfObjectId, std::int64_t>>;
+using TaggedTextLanguageSet = content::TaggedTextLanguage;
 
 struct StructureTreeSummary {
     std::optional<PdfObjectId> root_object_id;

@@ -364,7 +364,7 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
     auto profile = settle_profile(options, prep.normalized);
     if (!profile.ok()) return std::move(profile).error();
 
-    InspectionContext context{prep, limits, *profile, InspectionPlan::for_profile(*profile), {}};
+    InspectionContext context{prep, limits, *profile, InspectionPlan::for_profile(*profile), {}, options.cancel};
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
     for (const StageStep& step : kStageTable) {
@@ -392,7 +392,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     fill_early_slots(prep, inspections);
     if (has_preflight_failure(prep, inspections, p)) return ComplianceResult{false, p};
 
-    InspectionContext context{prep, limits, p, InspectionPlan::for_profile(p), {}};
+    InspectionContext context{prep, limits, p, InspectionPlan::for_profile(p), {}, options.cancel};
     // Every page's contents are decoded under their limits before any inspection, so a limit ends
     // the run here rather than after part of the work.
     if (prep.pages) {

@@ -39,9 +39,9 @@ PdfResult<Unit> inspect_content(InspectionContext& ctx, InspectionSummary& summa
     static const std::vector<pdf::PageEntry> kNoPages;
     const ValidationPreparation& prep = ctx.preparation;
     const auto& pages = prep.pages ? *prep.pages : kNoPages;
-    VANTLE_TRY(summary.content, content::execute_content(*prep.document, pages, ctx.limits, ctx.profile,
+    VANTLE_TRY(summary.content, content::execute_content(*prep.document, pages, ctx.limits,
                                                          summary.document_features.structure_tree.tagged_text_language,
-                                                         ctx.content_cache));
+                                                         ctx.content_cache, ctx.cancel));
     ctx.plan.after_content_discovery(content::content_discovery(summary.content), summary.document_features);
     return Unit{};
 }

@@ -2,6 +2,7 @@
 // the rule families fill.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,6 +82,7 @@ struct InspectionContext {
     ValidationProfile profile;
     InspectionPlan plan;
     content::ContentCache content_cache;
+    const std::atomic<bool>* cancel = nullptr;  // the caller's request to stop, checked by the content walk
 };
 
 // One step of the stage table: the stage it completes and the inspection that fills its family's

@@ -90,8 +90,7 @@ inline Loaded load(const PdfBuilder& builder, const vantle::SafetyLimits& limits
 inline vantle::PdfResult<vantle::content::ContentExecutionSummary> walk(
     const Loaded& loaded, const vantle::SafetyLimits& limits = {},
     const vantle::content::TaggedTextLanguage& tagged = {}) {
-    return vantle::content::execute_content(*loaded.document, loaded.pages, limits, vantle::ValidationProfile::PdfUa1,
-                                            tagged);
+    return vantle::content::execute_content(*loaded.document, loaded.pages, limits, tagged);
 }
 
 // One page (object 3) with the given content (object 4) and resources text.
