@@ -101,8 +101,9 @@ def run_isolated(path: str | os.PathLike, profile: str | None, *, calls=PATH_CAL
 
     Returns {"calls": [{"call", "outcome", "seconds" (processor), "wall", "detail", "hwm_mib"}...],
     "peak_mib", "ru_maxrss_mib", "status" ("ok", "timeout", "signal SIGABRT", "exit 1"),
-    "timed_out_call", "stderr"}. A call that has used `seconds` of processor time, or four times that (at least 30 s)
-    in wall time, is killed (status "timeout")."""
+    "running_call" (the call in progress when the child was killed or died), "stderr"}. A call that
+    has used `seconds` of processor time, or four times that (at least 30 s) in wall time, is
+    killed (status "timeout")."""
     argv = [python, "-c", WORKER, str(address_space), os.fspath(path), json.dumps(profile),
             json.dumps(limits or {}), ",".join(calls)]
     with tempfile.TemporaryFile() as err:
@@ -158,7 +159,7 @@ def run_isolated(path: str | os.PathLike, profile: str | None, *, calls=PATH_CAL
     else:
         status = "ok"
     return {"calls": results, "peak_mib": round(peak, 1), "ru_maxrss_mib": round(usage.ru_maxrss / 1024, 1),
-            "status": status, "timed_out_call": running if timed_out else None, "stderr": stderr}
+            "status": status, "running_call": running if status != "ok" else None, "stderr": stderr}
 
 
 def classify(result: dict, *, seconds: float = SECONDS, peak_mib: float = PEAK_MIB,

@@ -815,11 +815,14 @@ def save_finding(folder: Path, cls: str, data: bytes, meta: dict, result: dict, 
         mine[-1].with_suffix(".json").unlink(missing_ok=True)
     name = f"structural-{cls}-{hashlib.sha1(data).hexdigest()[:10]}"
     (folder / (name + ".pdf")).write_bytes(data)
-    record = {"profile": meta["profile"], "class": cls, "expect": ["compliant", "noncompliant", "ParseError",
-                                                                   "SafetyLimitError", "ProfileError"],
+    # A report or a vantle error; for a silent pass (pages that vanish), never "compliant".
+    expect = ["noncompliant", "ParseError", "SafetyLimitError", "ProfileError"]
+    if cls != "silent-pass":
+        expect.insert(0, "compliant")
+    record = {"profile": meta["profile"], "class": cls, "expect": expect,
               "source": meta["source"], "mutations": meta["mutations"], "seed": meta["seed"], "run": meta["run"],
               "found": {"status": result["status"], "peak_mib": result["peak_mib"],
-                        "timed_out_call": result["timed_out_call"],
+                        "running_call": result["running_call"],
                         "calls": [{k: c[k] for k in ("call", "outcome", "seconds")} for c in result["calls"]]}}
     (folder / (name + ".json")).write_text(json.dumps(record, indent=1) + "\n")
     return name

@@ -46,6 +46,17 @@ EXPECTED_TO_FAIL = {
     "r11_objstm_1x8M": "whole object table converted at load; arrays unbounded",
     "r11_objstm_4x8M": "whole object table converted at load; arrays unbounded",
     "sparse-5GiB": "the whole input size is reserved up front; bad_alloc aborts Python",
+    # The structural fuzzer's findings of the first campaign (seed 1).
+    "structural-crash-a95808fca7": "per-operator records of a 2 MB form painted 1,296 times: bad_alloc aborts",
+    "structural-crash-b10c6af832": "per-operator records of a 14 MB stream in shared pages and forms: bad_alloc aborts",
+    "structural-memory-87838f7fd0": "an array of 4.9 million zeros converted whole (escaped filter name)",
+    "structural-memory-bce06c1790": "an array of 7.4 million zeros converted whole",
+    "structural-memory-d007512436": "object streams with a predictor of huge /Columns allocate before any limit",
+    "structural-silent-pass-19bb894fd7": "objects in an object stream with cut Flate data vanish: compliant, 0 pages",
+    "structural-silent-pass-f59cb5b23e": "objects in an object stream with a forged /N vanish: compliant, 0 pages",
+    "structural-timeout-3e8795d707": "page-tree nodes listing their child twice, 18 levels: 262,144 page walks",
+    "structural-timeout-4b5ae2d4b9": "a cross-reference stream with a predictor of huge /Columns",
+    "structural-timeout-c6b108b2c5": "one content stream named 57,867 times per page on 8,192 pages",
 }
 
 # What every file may end with when its .json does not say.
@@ -69,7 +80,7 @@ FINDINGS = sorted(REGRESSIONS.glob("*.pdf"))
 
 def check(result: dict, expect: list[str], seconds: float, *, peak_mib: float | None = isolated.PEAK_MIB) -> None:
     assert result["status"] == "ok", (
-        f"child ended with {result['status']} (call running: {result['timed_out_call']}): {result['stderr'][-800:]}")
+        f"child ended with {result['status']} (call running: {result['running_call']}): {result['stderr'][-800:]}")
     for call in result["calls"]:
         assert call["outcome"] in expect, f"{call['call']}: {call['outcome']} ({call['detail']}), expected one of {expect}"
         assert call["seconds"] <= seconds, f"{call['call']} took {call['seconds']} s (bound {seconds} s)"
