@@ -19,6 +19,7 @@ from __future__ import annotations
 
 import argparse
 import hashlib
+import json
 import io
 import sys
 from pathlib import Path
@@ -171,9 +172,17 @@ def main() -> int:
         if i < 16:
             seeds.append(bytes([9]) + data)
             seeds.append(bytes([0x80 | ((i + 3) % 10)]) + data)
-    # Earlier findings are seeds as they stand (they carry their own selector byte).
+    # Earlier findings: libFuzzer's as they stand (they carry their own selector byte), the
+    # structural fuzzer's (NAME.pdf beside NAME.json) behind the selector of their profile.
+    codes = ["1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "ua1"]
     for path in sorted((REPO / "fuzz" / "regressions").glob("*")):
-        if path.is_file() and path.name != "README.md":
+        if not path.is_file() or path.suffix in (".md", ".json"):
+            continue
+        if path.suffix == ".pdf":
+            side = path.with_suffix(".json")
+            profile = json.loads(side.read_text()).get("profile") if side.exists() else None
+            seeds.append(bytes([codes.index(profile) if profile in codes else 9]) + path.read_bytes())
+        else:
             seeds.append(path.read_bytes())
     for seed in seeds:
         (a.outdir / hashlib.sha1(seed).hexdigest()).write_bytes(seed)

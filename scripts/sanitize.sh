@@ -64,10 +64,18 @@ done
 
 echo "sanitize: vantle_check over the fuzzer regressions"
 for f in fuzz/regressions/*; do
-  [ -f "$f" ] && [ "${f##*.}" != md ] || continue
-  # The first byte is the fuzzer's selector; the driver gets the PDF behind it.
-  tail -c +2 "$f" >"$B/regression.pdf"
-  check_file 2b "$B/regression.pdf"
+  [ -f "$f" ] || continue
+  case "$f" in
+    *.md|*.json) continue ;;
+    *.pdf)
+      # The structural fuzzer's: the PDF as it stands, its profile in NAME.json.
+      profile=$("$PY" -c 'import json,sys; print(json.load(open(sys.argv[1])).get("profile") or "")' "${f%.pdf}.json")
+      check_file "$profile" "$f" ;;
+    *)
+      # libFuzzer's: the first byte is the selector; the driver gets the PDF behind it.
+      tail -c +2 "$f" >"$B/regression.pdf"
+      check_file 2b "$B/regression.pdf" ;;
+  esac
 done
 
 echo "sanitize: $checked files checked, $failures failed"

@@ -514,10 +514,13 @@ def test_shared_loading_file_gives_a_sound_outcome(path, tmp_path):
 
 
 # ---------------------------------------------------------------------------------------------
-# Fuzzer findings: fuzz/regressions/* hold the raw fuzzer input (selector byte, then the PDF).
+# Fuzzer findings: libFuzzer's files in fuzz/regressions/ hold the raw fuzzer input (selector byte,
+# then the PDF). The structural fuzzer's NAME.pdf + NAME.json there are replayed, with their
+# profile and under the hostile bounds, by test_hostile_folder.py.
 
 FUZZ_PROFILES = ["1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "ua1", None]
-REGRESSIONS = sorted(p for p in (REPO / "fuzz" / "regressions").glob("*") if p.is_file() and p.suffix != ".md")
+REGRESSIONS = sorted(p for p in (REPO / "fuzz" / "regressions").glob("*")
+                     if p.is_file() and p.suffix not in (".md", ".json", ".pdf"))
 
 
 @pytest.mark.parametrize("path", REGRESSIONS, ids=[p.name for p in REGRESSIONS])

@@ -1,0 +1,136 @@
+"""The hostile files of ../shared/hostile and the structural fuzzer's findings (fuzz/regressions/*.pdf)
+end soundly: in both modes (validate_pdf and is_pdf_compliant), in a child process under a 4 GiB
+address-space limit, each call within 10 s (or the tighter `seconds` of the file's .json) and the
+child within 1 GiB, with an outcome the .json's "expect" list allows (a verdict or a vantle error
+class), never a signal, a MemoryError or another exception; when both modes give a verdict, the same.
+
+The child runner is fuzz/isolated.py, the one the structural fuzzer uses. A call's time is its
+processor time, so that a busy machine does not fail a run that is fast on its own; a call that
+blocks is still stopped by a wall-time bound.
+"""
+from __future__ import annotations
+
+import json
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+REPO = Path(__file__).resolve().parent.parent.parent
+HOSTILE = REPO.parent / "shared" / "hostile"
+REGRESSIONS = REPO / "fuzz" / "regressions"
+sys.path.insert(0, str(REPO / "fuzz"))
+
+import isolated  # noqa: E402
+
+# Files that do not end soundly yet: their fixes live on other branches. Empty this once they are
+# merged; a file that passes meanwhile shows as XPASS.
+EXPECTED_TO_FAIL = {
+    "r01_objstm_1": "object stream behind a filter array inflates without a bound",
+    "r01_objstm_3": "object stream behind an escaped filter name inflates without a bound",
+    "r01_objstm_12g": "object stream behind double Flate inflates without a bound",
+    "r01_xref_double": "cross-reference stream behind double Flate inflates without a bound",
+    "r02_b_corrupt": "a page in an undecodable object stream vanishes: compliant with 0 pages",
+    "r02_c_unsupported_filter": "a page in an object stream with an unknown filter vanishes",
+    "r02_d_3GB_padding": "object stream padding inflates without a bound; verdict depends on memory",
+    "r03_A_18": "content walk work is executions times size: shared page-tree nodes",
+    "r03_B_10000": "content walk work is executions times size: one form painted 10,000 times",
+    "r03_C_5000": "content walk work is executions times size: one appearance listed 5,000 times",
+    "r04_longname_4000": "one record per operator use copies a 1 MB resource name",
+    "r04_tj_16pages": "one record per operator use: gigabytes, then bad_alloc aborts Python",
+    "r06_prescan_100": "pre-inflation of fake object-stream headers is not charged to a total",
+    "r06_prescan_100_broken": "pre-inflation of fake object-stream headers is not charged to a total",
+    "r08_5": "content whose Flate data is cut short is skipped instead of executed up to the cut",
+    "r11_objstm_1x8M": "whole object table converted at load; arrays unbounded",
+    "r11_objstm_4x8M": "whole object table converted at load; arrays unbounded",
+    "sparse-5GiB": "the whole input size is reserved up front; bad_alloc aborts Python",
+    # The structural fuzzer's findings of the first campaign (seed 1).
+    "structural-crash-a95808fca7": "per-operator records of a 2 MB form painted 1,296 times: bad_alloc aborts",
+    "structural-crash-b10c6af832": "per-operator records of a 14 MB stream in shared pages and forms: bad_alloc aborts",
+    "structural-memory-87838f7fd0": "an array of 4.9 million zeros converted whole (escaped filter name)",
+    "structural-memory-bce06c1790": "an array of 7.4 million zeros converted whole",
+    "structural-memory-d007512436": "object streams with a predictor of huge /Columns allocate before any limit",
+    "structural-silent-pass-19bb894fd7": "objects in an object stream with cut Flate data vanish: compliant, 0 pages",
+    "structural-silent-pass-f59cb5b23e": "objects in an object stream with a forged /N vanish: compliant, 0 pages",
+    "structural-timeout-3e8795d707": "page-tree nodes listing their child twice, 18 levels: 262,144 page walks",
+    "structural-timeout-4b5ae2d4b9": "a cross-reference stream with a predictor of huge /Columns",
+    "structural-timeout-c6b108b2c5": "one content stream named 57,867 times per page on 8,192 pages",
+}
+
+# What every file may end with when its .json does not say.
+ANY_SOUND_END = ["compliant", "noncompliant", "ParseError", "SafetyLimitError", "ProfileError"]
+
+
+def _case(path: Path, reason_key: str):
+    meta = json.loads(path.with_suffix(".json").read_text()) if path.with_suffix(".json").exists() else {}
+    profile = meta.get("profile")
+    profile = None if profile in (None, "None") else profile
+    case = (path, profile, meta.get("expect") or ANY_SOUND_END, float(meta.get("seconds", isolated.SECONDS)))
+    marks = []
+    if reason_key in EXPECTED_TO_FAIL:
+        marks.append(pytest.mark.xfail(strict=False, reason=EXPECTED_TO_FAIL[reason_key]))
+    return pytest.param(*case, id=path.name, marks=marks)
+
+
+HOSTILE_FILES = sorted(HOSTILE.glob("*.pdf")) if HOSTILE.is_dir() else []
+FINDINGS = sorted(REGRESSIONS.glob("*.pdf"))
+
+
+def check(result: dict, expect: list[str], seconds: float, *, peak_mib: float | None = isolated.PEAK_MIB) -> None:
+    assert result["status"] == "ok", (
+        f"child ended with {result['status']} (call running: {result['running_call']}): {result['stderr'][-800:]}")
+    for call in result["calls"]:
+        assert call["outcome"] in expect, f"{call['call']}: {call['outcome']} ({call['detail']}), expected one of {expect}"
+        assert call["seconds"] <= seconds, f"{call['call']} took {call['seconds']} s (bound {seconds} s)"
+    verdicts = {c["outcome"] for c in result["calls"]} & isolated.VERDICTS
+    assert len(verdicts) <= 1, f"the entry points disagree: {result['calls']}"
+    if peak_mib is not None:
+        assert result["peak_mib"] <= peak_mib, f"peak memory {result['peak_mib']} MiB (bound {peak_mib} MiB)"
+
+
+@pytest.mark.skipif(not HOSTILE_FILES, reason=f"no hostile files in {HOSTILE}")
+@pytest.mark.parametrize("path, profile, expect, seconds", [_case(p, p.stem) for p in HOSTILE_FILES])
+def test_hostile_file_ends_soundly(path, profile, expect, seconds):
+    # r09_inject is about the command line's text output; here it only has to end soundly.
+    result = isolated.run_isolated(path, profile, calls=isolated.PATH_CALLS, seconds=seconds)
+    check(result, expect, seconds)
+
+
+@pytest.mark.parametrize("path, profile, expect, seconds", [_case(p, p.stem) for p in FINDINGS])
+def test_structural_fuzzer_finding_ends_soundly(path, profile, expect, seconds):
+    # All four entry points, as the fuzzer ran them.
+    result = isolated.run_isolated(path, profile, calls=isolated.ALL_CALLS, seconds=seconds)
+    check(result, expect, seconds)
+
+
+@pytest.mark.skipif(not (HOSTILE / "r12_forms1000.pdf").exists(), reason="no r12_forms1000.pdf")
+def test_deep_limits_without_a_larger_stack_do_not_abort():
+    # Raised limits ask for a thread with a stack of about 1 GiB; under a 1 GiB address space it
+    # cannot be had, and the run must still end with a report or a vantle error.
+    limits = {"max_reference_depth": 10**9, "max_form_invocations": 10**9}
+    result = isolated.run_isolated(HOSTILE / "r12_forms1000.pdf", "2b", calls=isolated.PATH_CALLS, limits=limits,
+                                   address_space=isolated.GIB)
+    check(result, ANY_SOUND_END, isolated.SECONDS)
+
+
+@pytest.mark.xfail(strict=False, reason=EXPECTED_TO_FAIL.get("sparse-5GiB", "fixed"))
+def test_sparse_5gib_input_with_raised_input_limit(tmp_path):
+    # max_input_size raised to 6 GiB, a 5 GiB file (a valid PDF, then a hole), a 4 GiB address
+    # space: the input cannot be held, so a clean error (vantle's or MemoryError) is the sound end,
+    # within the time bound. Its memory is bounded by the address space, not by 1 GiB.
+    source = REPO / "examples"
+    pdfs = sorted(source.glob("*.pdf")) or sorted((REPO.parent / "shared" / "corpus").rglob("*.pdf"))[:1]
+    if not pdfs:
+        pytest.skip("no PDF to start the sparse file with")
+    big = tmp_path / "big.pdf"
+    shutil.copyfile(pdfs[0], big)
+    try:
+        subprocess.run(["truncate", "-s", "5G", str(big)], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        pytest.skip(f"cannot make a sparse 5 GiB file here: {e}")
+    if big.stat().st_blocks * 512 > (1 << 30):
+        pytest.skip("the filesystem does not keep the file sparse")
+    result = isolated.run_isolated(big, "2b", calls=isolated.PATH_CALLS, limits={"max_input_size": 6 << 30})
+    check(result, ANY_SOUND_END + ["MemoryError"], isolated.SECONDS, peak_mib=None)
