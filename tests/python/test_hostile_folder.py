@@ -28,35 +28,8 @@ import isolated  # noqa: E402
 # Files that do not end soundly yet: their fixes live on other branches. Empty this once they are
 # merged; a file that passes meanwhile shows as XPASS.
 EXPECTED_TO_FAIL = {
-    "r01_objstm_1": "object stream behind a filter array inflates without a bound",
-    "r01_objstm_3": "object stream behind an escaped filter name inflates without a bound",
-    "r01_objstm_12g": "object stream behind double Flate inflates without a bound",
-    "r01_xref_double": "cross-reference stream behind double Flate inflates without a bound",
-    "r02_b_corrupt": "a page in an undecodable object stream vanishes: compliant with 0 pages",
-    "r02_c_unsupported_filter": "a page in an object stream with an unknown filter vanishes",
-    "r02_d_3GB_padding": "object stream padding inflates without a bound; verdict depends on memory",
-    "r03_A_18": "content walk work is executions times size: shared page-tree nodes",
-    "r03_B_10000": "content walk work is executions times size: one form painted 10,000 times",
-    "r03_C_5000": "content walk work is executions times size: one appearance listed 5,000 times",
-    "r04_longname_4000": "one record per operator use copies a 1 MB resource name",
-    "r04_tj_16pages": "one record per operator use: gigabytes, then bad_alloc aborts Python",
-    "r06_prescan_100": "pre-inflation of fake object-stream headers is not charged to a total",
-    "r06_prescan_100_broken": "pre-inflation of fake object-stream headers is not charged to a total",
-    "r08_5": "content whose Flate data is cut short is skipped instead of executed up to the cut",
-    "r11_objstm_1x8M": "whole object table converted at load; arrays unbounded",
-    "r11_objstm_4x8M": "whole object table converted at load; arrays unbounded",
-    "sparse-5GiB": "the whole input size is reserved up front; bad_alloc aborts Python",
-    # The structural fuzzer's findings of the first campaign (seed 1).
-    "structural-crash-a95808fca7": "per-operator records of a 2 MB form painted 1,296 times: bad_alloc aborts",
-    "structural-crash-b10c6af832": "per-operator records of a 14 MB stream in shared pages and forms: bad_alloc aborts",
-    "structural-memory-87838f7fd0": "an array of 4.9 million zeros converted whole (escaped filter name)",
-    "structural-memory-bce06c1790": "an array of 7.4 million zeros converted whole",
-    "structural-memory-d007512436": "object streams with a predictor of huge /Columns allocate before any limit",
-    "structural-silent-pass-19bb894fd7": "objects in an object stream with cut Flate data vanish: compliant, 0 pages",
-    "structural-silent-pass-f59cb5b23e": "objects in an object stream with a forged /N vanish: compliant, 0 pages",
-    "structural-timeout-3e8795d707": "page-tree nodes listing their child twice, 18 levels: 262,144 page walks",
-    "structural-timeout-4b5ae2d4b9": "a cross-reference stream with a predictor of huge /Columns",
-    "structural-timeout-c6b108b2c5": "one content stream named 57,867 times per page on 8,192 pages",
+    "r08_5": "the 7 bytes its /Length admits inflate to 'q q'; the nesting appears only when the byte in "
+    "the end-of-line position before endstream is read as Flate data",
 }
 
 # What every file may end with when its .json does not say.

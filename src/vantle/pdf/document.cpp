@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <set>
 #include <cctype>
 #include <charconv>
 #include <exception>
@@ -369,6 +370,7 @@ std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, 
     impl.ids.reserve(table.size());
     impl.objects.reserve(table.size());
     impl.pending.reserve(table.size());
+    std::set<int> damaged_object_streams;
     for (const auto& [og, entry] : table) {
         auto id = to_id(og);
         if (!id) continue;
@@ -391,6 +393,14 @@ std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, 
             failed = true;
         }
         ObjectPtr converted;
+        // qpdf parses a whole object stream when the first of its objects is asked for, so the
+        // warnings of a damaged stream come with that first object; the objects it lost come back
+        // as Null later without warnings of their own.
+        const bool compressed = entry.getType() == 2;
+        if (compressed && q.anyWarnings()) damaged_object_streams.insert(entry.getObjStreamNumber());
+        if (compressed && !failed && (!h.isInitialized() || h.isNull()) &&
+            damaged_object_streams.count(entry.getObjStreamNumber()))
+            failed = true;
         if (q.anyWarnings()) {
             auto warnings = q.getWarnings();
             bool repaired = false;

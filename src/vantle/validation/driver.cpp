@@ -5,6 +5,7 @@
 #include <set>
 
 #include <span>
+#include <unordered_set>
 
 #include "vantle/actions/rows.hpp"
 #include "vantle/annotations/rows.hpp"
@@ -397,12 +398,16 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     // the run here rather than after part of the work.
     if (prep.pages) {
         std::uint64_t running_total = 0;
+        std::unordered_set<const pdf::Object*> checked_contents;
         for (const auto& page : *prep.pages) {
             if (cancel_requested(options)) return ValidationError(PdfError::cancelled());
             const pdf::Dictionary* dict = pdf::page_dictionary(*prep.document, page);
             if (!dict) continue;
             pdf::ObjectPtr contents = dict->get_ptr("Contents");
             if (!contents) continue;
+            // Pages that share one /Contents value (a page-tree node listed many times) are
+            // checked once: the work stays bounded by the file, not by how often it is referenced.
+            if (!checked_contents.insert(contents.get()).second) continue;
             auto checked = content::check_content_streams(*prep.document, contents, context.content_cache, limits,
                                                           running_total);
             if (!checked.ok()) return ValidationError(std::move(checked).error());
