@@ -88,7 +88,6 @@ def test_deep_limits_without_a_larger_stack_do_not_abort():
     check(result, ANY_SOUND_END, isolated.SECONDS)
 
 
-@pytest.mark.xfail(strict=False, reason=EXPECTED_TO_FAIL.get("sparse-5GiB", "fixed"))
 def test_sparse_5gib_input_with_raised_input_limit(tmp_path):
     # max_input_size raised to 6 GiB, a 5 GiB file (a valid PDF, then a hole), a 4 GiB address
     # space: the input cannot be held, so a clean error (vantle's or MemoryError) is the sound end,
