@@ -404,9 +404,10 @@ PdfResult<PropertyFacts> ContentExecutor::property_facts(const ObjectPtr& resolv
     p.alt_string = alt && alt->is_string();
     VANTLE_TRY(ObjectPtr e, entry("E"));
     p.e_string = e && e->is_string();
-    const LanguageTagPredicate predicates[3] = {&is_language_tag, &is_language_tag_pdfa23, &is_language_tag_pdfua1};
+    const language::LanguageTagPredicate predicates[3] = {&language::is_language_tag, &language::is_language_tag_pdfa23,
+                                                         &language::is_language_tag_pdfua1};
     for (int i = 0; i < 3; ++i)
-        p.lang_fails[i] = inspect_dictionary_with(doc_, d, "", std::nullopt, predicates[i], max_depth()).has_value();
+        p.lang_fails[i] = language::inspect_dictionary_with(doc_, d, "", std::nullopt, predicates[i], max_depth()).has_value();
     if (cacheable) property_facts_.emplace(resolved.get(), p);
     return p;
 }

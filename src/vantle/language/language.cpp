@@ -2,7 +2,7 @@
 
 #include "vantle/core/text_string.hpp"
 
-namespace vantle {
+namespace vantle::language {
 namespace {
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -48,4 +48,4 @@ std::optional<RuleFailure> inspect_language_value(const pdf::Object* resolved_la
     return RuleFailure(std::string(label) + " /Lang is not an RFC 1766 language identifier", object_id);
 }
 
-}  // namespace vantle
+}  // namespace vantle::language

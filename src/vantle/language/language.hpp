@@ -12,7 +12,7 @@
 #include "vantle/pdf/object.hpp"
 #include "vantle/pdf/resolve.hpp"
 
-namespace vantle {
+namespace vantle::language {
 
 // RFC 1766 form (PDF/A-1): subtags of 1-8 ASCII letters; the empty tag is accepted.
 bool is_language_tag(std::string_view tag);
@@ -66,4 +66,4 @@ inline std::optional<RuleFailure> inspect_dictionary_pdfua1(const pdf::Document*
     return inspect_dictionary_with(document, dict, label, object_id, &is_language_tag_pdfua1, max_depth);
 }
 
-}  // namespace vantle
+}  // namespace vantle::language
