@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_writer.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/color/inspect.hpp"
 #include "vantle/color/rows.hpp"
 #include "vantle/vantle.hpp"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "pdf_builder.hpp"
+#include "content/walk_fixtures.hpp"
 #include "vantle/content/executor.hpp"
 #include "vantle/content/executor_state.hpp"
 #include "vantle/core/failures.hpp"

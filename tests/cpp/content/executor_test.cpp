@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pdf_builder.hpp"
+#include "content/walk_fixtures.hpp"
 #include "vantle/content/rows.hpp"
 
 using content_test::load;

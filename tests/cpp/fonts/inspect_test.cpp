@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "content/pdf_builder.hpp"
+#include "content/walk_fixtures.hpp"
 #include "vantle/fonts/inspect.hpp"
 
 namespace f = vantle::fonts;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "content/pdf_builder.hpp"
+#include "content/walk_fixtures.hpp"
 #include "vantle/vantle.hpp"
 
 using content_test::PdfBuilder;
@@ -24,7 +24,7 @@ std::vector<std::string> rule_ids(const vantle::ValidationReport& report) {
 vantle::ValidationReport validate(const PdfBuilder& b, ValidationProfile profile) {
     vantle::ValidationOptions options;
     options.profile = profile;
-    auto r = vantle::validate_pdf_bytes(b.bytes(), options);
+    auto r = vantle::validate_pdf_bytes(b.build(), options);
     EXPECT_TRUE(r.ok());
     return r.ok() ? std::move(r).value() : vantle::ValidationReport{};
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pdf/pdf_writer.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/pdf/object_text.hpp"
 #include "vantle/pdf/resolve.hpp"
 

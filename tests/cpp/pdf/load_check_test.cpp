@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "pdf/pdf_writer.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/pdf/document.hpp"
 #include "vantle/pdf/filters.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf/pdf_writer.hpp"
+#include "common/pdf_writer.hpp"
 
 namespace vantle::pdf {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_writer.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/validation/preparation.hpp"
 #include "vantle/vantle.hpp"
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "pdf_fixtures.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/syntax/raw_scan.hpp"
 
 namespace vantle::syntax {
@@ -13,9 +13,9 @@ namespace {
 // through every entry point; none may crash, hang or fail with anything but the object limit.
 TEST(Mutation, DamagedFilesNeverBreakTheScanner) {
     const std::string seeds[] = {
-        testing::simple_pdf(),
-        testing::xref_stream_only(40, 1, "/Prev 9 /ID [<01> <0203>]"),
-        "JNK" + testing::simple_pdf("/ID [<A1B> <4E6G>] /Prev 0"),
+        test::simple_pdf(),
+        test::xref_stream_only(40, 1, "/Prev 9 /ID [<01> <0203>]"),
+        "JNK" + test::simple_pdf("/ID [<A1B> <4E6G>] /Prev 0"),
     };
     const std::string inserts[] = {"(", ")", "<", ">", "<<", ">>", "[", "]", "%", "\n", "\r", " ", "obj", "endobj",
                                    "stream\n", "endstream", "xref\n", "trailer", "startxref\n", "%%EOF", "1 0 obj",

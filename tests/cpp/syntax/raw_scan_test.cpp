@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "pdf_fixtures.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/syntax/raw_scan.hpp"
 
 namespace vantle::syntax {
 namespace {
 
-using testing::PdfWriter;
-using testing::simple_pdf;
+using test::SectionWriter;
+using test::simple_pdf;
 
 RawScanIndex scan(std::string_view bytes, const SafetyLimits& limits = {}) {
     auto r = scan_raw_index(bytes, limits);
@@ -59,7 +59,7 @@ TEST(RawScan, IndexesAClassicFile) {
 TEST(RawScan, ValueNodesWeighWhatTheReaderWillHold) {
     // Every value parsed counts, the top-level ones included; a parse stopped by the node limit
     // counts the limit plus one, however long the array really is.
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.object(2, "[1 2 [3 4] (x)]");
     w.finish_table("/Root 1 0 R");
@@ -67,7 +67,7 @@ TEST(RawScan, ValueNodesWeighWhatTheReaderWillHold) {
     EXPECT_GE(small.value_nodes, 2u + 1 + 6);
     EXPECT_LT(small.value_nodes, 20u);
 
-    PdfWriter big;
+    SectionWriter big;
     std::string zeros = "[";
     for (int i = 0; i < 5000; ++i) zeros += "0 ";
     big.object(1, zeros + "]");
@@ -78,7 +78,7 @@ TEST(RawScan, ValueNodesWeighWhatTheReaderWillHold) {
 }
 
 TEST(RawScan, HeadersInsideStreamDataAreNotObjects) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog >>");
     w.stream_object(2, "", "line\n9 0 obj\n<< /Fake true >>\nendobj\n");
     w.finish_table("/Size 3 /Root 1 0 R");
@@ -110,7 +110,7 @@ TEST(RawScan, XrefEolAndSubsectionSpacing) {
 }
 
 TEST(RawScan, IncrementalUpdatesAreFollowedNewestFirst) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     const std::size_t first = w.finish_table("/Size 3 /Root 1 0 R");
@@ -162,7 +162,7 @@ TEST(RawScan, PrevLoopsAndRevisionLimit) {
 }
 
 TEST(RawScan, HybridFileVisitsItsXrefStream) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog >>");
     w.object(2, "<< >>");
     const std::size_t stream = w.finish_xref_stream(3, 6, "");
@@ -178,7 +178,7 @@ TEST(RawScan, HybridFileVisitsItsXrefStream) {
 }
 
 TEST(RawScan, CrossReferenceStreams) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     const std::size_t first = w.finish_xref_stream(3, 4, "/Root 1 0 R /ID [<01> <02>]");
@@ -223,9 +223,9 @@ TEST(RawScan, IndexAndNegativeCounts) {
 
 TEST(RawScan, XrefStreamEntriesDecideWhatIsInUse) {
     // Free entries (type 0) are declared but not in use; compressed ones (type 2) are.
-    EXPECT_EQ(scan(testing::xref_stream_only(1000, 0)).declared_object_count, 0u);
-    EXPECT_EQ(scan(testing::xref_stream_only(1000, 2)).declared_object_count, 999u);
-    EXPECT_EQ(scan(testing::xref_stream_only(1000, 1, "/Index [5 10]")).declared_object_count, 9u);
+    EXPECT_EQ(scan(test::xref_stream_only(1000, 0)).declared_object_count, 0u);
+    EXPECT_EQ(scan(test::xref_stream_only(1000, 2)).declared_object_count, 999u);
+    EXPECT_EQ(scan(test::xref_stream_only(1000, 1, "/Index [5 10]")).declared_object_count, 9u);
 
     // PNG Up predictor, as most producers write: rows of [type, offset] with each row's filter byte.
     std::string raw;
@@ -234,7 +234,7 @@ TEST(RawScan, XrefStreamEntriesDecideWhatIsInUse) {
         raw += i == 0 ? '\x00' : (i == 1 ? '\x01' : '\x00');  // types 0, 1, 1, 1, 1 after undoing
         raw += static_cast<char>(i == 0 ? 0 : 9);
     }
-    const std::string packed = testing::flate(raw);
+    const std::string packed = test::flate(raw);
     std::string pdf = "%PDF-1.5\n";
     pdf += "1 0 obj\n<< /Type /XRef /Size 5 /W [1 1 0] /Filter /FlateDecode /DecodeParms << /Columns 2 /Predictor 12 "
            ">> /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
@@ -244,13 +244,13 @@ TEST(RawScan, XrefStreamEntriesDecideWhatIsInUse) {
     // A decompression bomb stays under the per-stream ceiling: the declared ranges count instead.
     SafetyLimits small;
     small.max_decoded_stream_size = 100;
-    EXPECT_EQ(scan(testing::xref_stream_only(1000, 0), small).declared_object_count, 999u);
+    EXPECT_EQ(scan(test::xref_stream_only(1000, 0), small).declared_object_count, 999u);
 }
 
 // A 300,000-object file saved incrementally five times with full cross-reference streams declares
 // the same objects five times; the limit applies to the distinct objects.
 TEST(RawScan, RepeatedFullXrefStreamsCountDistinctObjects) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog >>");
     std::size_t prev = 0;
     for (int save = 0; save < 5; ++save) {
@@ -268,7 +268,7 @@ TEST(RawScan, RepeatedFullXrefStreamsCountDistinctObjects) {
 }
 
 TEST(RawScan, TooManyObjects) {
-    PdfWriter w;
+    SectionWriter w;
     for (int i = 1; i <= 20; ++i) w.object(i, "<< >>");
     w.finish_table("/Size 21");
     SafetyLimits limits;
@@ -288,7 +288,7 @@ TEST(RawScan, TooManyObjects) {
         std::uint64_t actual;
     };
     for (const Case c : {Case{10, 6, 5, 10}, Case{10, 3, 5, 10}, Case{4, 8, 5, 8}, Case{6, 6, 5, 6}}) {
-        PdfWriter t;
+        SectionWriter t;
         for (int i = 1; i <= c.headers; ++i) t.object(i, "<< >>");
         // The table declares the first `declared` numbers (past the headers, at the first offset).
         const std::size_t first = t.offsets.begin()->second;
@@ -305,7 +305,7 @@ TEST(RawScan, TooManyObjects) {
     }
 
     // Declared entries alone, with one header.
-    auto d = scan_raw_index(testing::xref_stream_only(1200001, 1), SafetyLimits{});
+    auto d = scan_raw_index(test::xref_stream_only(1200001, 1), SafetyLimits{});
     ASSERT_FALSE(d.ok());
     EXPECT_EQ(d.error().kind, PdfErrorKind::TooManyObjects);
     EXPECT_EQ(d.error().actual, 1200000u);

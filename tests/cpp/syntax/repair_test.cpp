@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "pdf_fixtures.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/pdf/document.hpp"
 #include "vantle/syntax/raw_scan.hpp"
 
 namespace vantle::syntax {
 namespace {
 
-using testing::PdfWriter;
-using testing::simple_pdf;
-using testing::ten;
+using test::SectionWriter;
+using test::simple_pdf;
+using test::ten;
 
 TEST(Repair, SoundFileIsUnchanged) {
     for (const std::string& pdf : {simple_pdf(), simple_pdf("/ID [<A1> <B2>] /Info 3 0 R")}) {
@@ -20,7 +20,7 @@ TEST(Repair, SoundFileIsUnchanged) {
         EXPECT_EQ(r.bytes, pdf);
     }
     // An incremental update whose older table still names the older copy of an object.
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog >>");
     const std::size_t first = w.finish_table("/Size 2 /Root 1 0 R");
     w.object(1, "<< /Type /Catalog /Updated true >>");
@@ -32,7 +32,7 @@ TEST(Repair, SoundFileIsUnchanged) {
 
 TEST(Repair, JunkBeforeHeaderWithOffsetsCountedFromTheJunk) {
     // The producer counted offsets from the first junk byte: every offset is 3 too high for the copy.
-    PdfWriter w("JNK%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    SectionWriter w("JNK%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     w.object(1, "<< /Type /Catalog >>");
     w.object(2, "<< >>");
     const std::size_t xref = w.finish_table("/Size 3 /Root 1 0 R");
@@ -120,7 +120,7 @@ TEST(Repair, WrongEntryOffsetsPointAtTheHeaders) {
 }
 
 TEST(Repair, HexStringsOutsideStringsAndStreams) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog /A <4E6G> /B (<4E6G>) >>");
     w.stream_object(2, "", "<4E6G> Tj");
     w.object(3, "<< /C <4e 6f> >> % <zz>");

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "pdf_fixtures.hpp"
+#include "common/pdf_writer.hpp"
 #include "vantle/pdf/document.hpp"
 #include "vantle/pdf/object.hpp"
 #include "vantle/syntax/raw_scan.hpp"
@@ -12,8 +12,8 @@
 namespace vantle::syntax {
 namespace {
 
-using testing::PdfWriter;
-using testing::simple_pdf;
+using test::SectionWriter;
+using test::simple_pdf;
 
 SyntaxSummary summarize(std::string_view bytes) {
     const SafetyLimits limits;
@@ -92,10 +92,10 @@ std::string linearized_pdf(const std::string& first_id, const std::string& last_
     const std::size_t catalog = pdf.size();
     pdf += "2 0 obj\n<< /Type /Catalog >>\nendobj\n";
     const std::size_t main_xref = pdf.size();
-    pdf += "xref\n0 1\n0000000000 65535 f \n2 1\n" + testing::ten(catalog) + " 00000 n \ntrailer\n<< /Size 4 /ID [" +
+    pdf += "xref\n0 1\n0000000000 65535 f \n2 1\n" + test::ten(catalog) + " 00000 n \ntrailer\n<< /Size 4 /ID [" +
            last_id + "] >>\nstartxref\n" + std::to_string(first_xref) + "\n%%EOF\n";
-    pdf.replace(pdf.find("MMMMMMMMMM"), 10, testing::ten(main_xref));
-    pdf.replace(pdf.find("LLLLLLLLLL"), 10, testing::ten(correct_length ? pdf.size() : pdf.size() + 1));
+    pdf.replace(pdf.find("MMMMMMMMMM"), 10, test::ten(main_xref));
+    pdf.replace(pdf.find("LLLLLLLLLL"), 10, test::ten(correct_length ? pdf.size() : pdf.size() + 1));
     return pdf;
 }
 
@@ -169,7 +169,7 @@ TEST(SyntaxSummary, IndirectObjectSyntax) {
 }
 
 TEST(SyntaxSummary, RawStreamLocationsByObject) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog >>");
     w.stream_object(5, "", "abc");
     w.finish_table("/Size 6 /Root 1 0 R");
@@ -188,7 +188,7 @@ std::vector<PdfObjectId> ids(std::initializer_list<std::uint32_t> numbers) {
 }
 
 TEST(ObjectLimits, RawValueFindings) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "[2147483647 -2147483648 32767.0 -32767.0 1.175]");  // none
     w.object(2, "2147483648");
     w.object(3, "<< /A -2147483649 /B " + std::string(60, '9') + " >>");  // two in one object, listed once
@@ -228,7 +228,7 @@ TEST(ObjectLimits, PdfA1IndirectObjectCount) {
     SafetyLimits limits;
     limits.max_object_count = 10000000;
     for (const auto& [rows, expected] : {std::pair{std::size_t{8388608}, false}, std::pair{std::size_t{8388609}, true}}) {
-        const std::string pdf = testing::xref_stream_only(rows, 1);
+        const std::string pdf = test::xref_stream_only(rows, 1);
         auto index = scan_raw_index(pdf, limits);
         ASSERT_TRUE(index.ok());
         EXPECT_EQ(inspect_raw_syntax(pdf, *index, limits).object_limits.too_many_indirect_objects, expected) << rows;
@@ -275,7 +275,7 @@ TEST(ObjectLimits, ReaderValueFindings) {
 // The raw walk and the reader's walk both see an object outside object streams; the object is still
 // listed once, so a single offending object keeps its id in the report.
 TEST(ObjectLimits, InspectMergesRawAndReaderFindings) {
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.object(2, "<< /Type /Pages /Kids [] /Count 0 /Big 3000000000 >>");
     w.object(3, "<< /Small 1 /Hex <4E6G> >>");
@@ -301,7 +301,7 @@ TEST(ObjectLimits, InspectMergesRawAndReaderFindings) {
 // the reader's walk, which visits the same objects by number, has added its findings.
 TEST(ObjectLimits, ListsKeepFileOrder) {
     const std::string tiny = "0." + std::string(40, '0') + "1";
-    PdfWriter w;
+    SectionWriter w;
     w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     w.object(9, "[" + tiny + " " + tiny + "]");
