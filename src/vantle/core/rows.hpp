@@ -148,6 +148,12 @@ struct RowGroups {
     }
 };
 
+// A finding when the condition holds, on the object given.
+inline std::optional<Finding> finding_if(bool condition, std::optional<PdfObjectId> object = std::nullopt) {
+    if (!condition) return std::nullopt;
+    return Finding{object, {}, 1};
+}
+
 // A finding that lists objects by id: the object when there is exactly one, one check each.
 inline std::optional<Finding> objects_finding(const std::vector<PdfObjectId>& ids) {
     if (ids.empty()) return std::nullopt;

@@ -17,11 +17,6 @@ namespace P = profiles;
 constexpr auto kConformance = FailureCategory::Conformance;
 constexpr auto kMetadata = FailureCategory::Metadata;
 
-Found when(bool condition, std::optional<PdfObjectId> object = nullopt) {
-    if (!condition) return nullopt;
-    return Finding{object, {}, 1};
-}
-
 std::optional<PdfObjectId> either(std::optional<PdfObjectId> a, std::optional<PdfObjectId> b) { return a ? a : b; }
 
 bool metadata_structure_ok(const CatalogMetadataStream& m) {
@@ -41,7 +36,7 @@ bool trailer_id_present(const In& in, ValidationProfile profile) {
 
 Found linearized_ids_differ(const In& in, const Ctx&) {
     const syntax::HeaderSummary& h = in.header;
-    return when(h.is_linearized && h.last_trailer_id &&
+    return finding_if(h.is_linearized && h.last_trailer_id &&
                 (!h.first_linearized_trailer_id || *h.first_linearized_trailer_id != *h.last_trailer_id));
 }
 
@@ -61,7 +56,7 @@ Found conformance_finding(const In& in, const Ctx& c) {
 
 Found mark_info_finding(const In& in, const Ctx&) {
     const structure::DocumentFeatureSummary& f = in.features;
-    return when(!(f.mark_info_is_dictionary && f.marked == true), either(f.mark_info_object_id, f.catalog_id));
+    return finding_if(!(f.mark_info_is_dictionary && f.marked == true), either(f.mark_info_object_id, f.catalog_id));
 }
 
 // Object-level limit rows read the raw-syntax lists; PDF/A-1 and PDF/A-2/3 differ in some lists.
@@ -88,28 +83,28 @@ using CS = content::ContentExecutionSummary;
 
 constexpr R kEncryption[] = {
     check_row<In>("PDFA1B-ENCRYPTION-001", P::kAllPdfA, kConformance,
-                  [](const In& in, const Ctx&) { return when(in.document.encrypted); },
+                  [](const In& in, const Ctx&) { return finding_if(in.document.encrypted); },
                   "PDF/A-1b does not permit encryption"),
 };
 
 constexpr R kHeader[] = {
     check_row<In>("PDFA1B-HEADER-001", P::kPdfA1, kConformance,
-                  [](const In& in, const Ctx&) { return when(!in.header.has_valid_header); },
+                  [](const In& in, const Ctx&) { return finding_if(!in.header.has_valid_header); },
                   "the file must start with a PDF header in the form %PDF-n.m"),
     check_row<In>("PDFA1B-HEADER-001", P::kPdfA23, kConformance,
-                  [](const In& in, const Ctx&) { return when(!in.header.has_valid_pdfa23_header); },
+                  [](const In& in, const Ctx&) { return finding_if(!in.header.has_valid_pdfa23_header); },
                   "the file must start with a PDF header in the form %PDF-n.m"),
     check_row<In>("PDFA1B-HEADER-BINARY-COMMENT-001", P::kAllPdfA, kConformance,
-                  [](const In& in, const Ctx&) { return when(!in.header.has_binary_comment); },
+                  [](const In& in, const Ctx&) { return finding_if(!in.header.has_binary_comment); },
                   "the PDF header must be immediately followed by a comment with four bytes above 127"),
     check_row<In>("PDFA1B-POST-EOF-DATA-001", P::kAllPdfA, kConformance,
-                  [](const In& in, const Ctx&) { return when(in.header.has_post_eof_data); },
+                  [](const In& in, const Ctx&) { return finding_if(in.header.has_post_eof_data); },
                   "data follows the last %%EOF marker"),
 };
 
 constexpr R kTrailerId[] = {
     check_row<In>("PDFA1B-TRAILER-ID-001", P::kAllPdfA, kConformance,
-                  [](const In& in, const Ctx& c) { return when(!trailer_id_present(in, c.profile)); },
+                  [](const In& in, const Ctx& c) { return finding_if(!trailer_id_present(in, c.profile)); },
                   "the applicable document trailer does not contain an ID entry"),
     check_row<In>("PDFA1B-LINEARIZED-TRAILER-ID-001", P::kPdfA1, kConformance, linearized_ids_differ,
                   "the first-page and last trailer ID values differ in a linearized PDF"),
@@ -118,7 +113,7 @@ constexpr R kTrailerId[] = {
 constexpr R kCatalog[] = {
     check_row<In>("PDFA1B-CATALOG-001", P::kAllPdfA, kConformance,
                   [](const In& in, const Ctx&) {
-                      return when(!in.document.catalog_present, in.document.catalog_reference);
+                      return finding_if(!in.document.catalog_present, in.document.catalog_reference);
                   },
                   "document trailer does not resolve to a Catalog dictionary"),
 };
@@ -126,13 +121,13 @@ constexpr R kCatalog[] = {
 constexpr R kMetadataStream[] = {
     check_row<In>("PDFA1B-METADATA-STRUCTURE-001", P::kAllPdfA, kMetadata,
                   [](const In& in, const Ctx&) {
-                      return when(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
+                      return finding_if(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
                   },
                   "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML"),
     check_row<In>("PDFA1B-METADATA-FILTER-001", P::kAllPdfA, kMetadata,
                   [](const In& in, const Ctx&) {
                       const CatalogMetadataStream& m = in.document.catalog_metadata;
-                      return when(m.is_stream && m.has_filter, in.document.xmp_object);
+                      return finding_if(m.is_stream && m.has_filter, in.document.xmp_object);
                   },
                   "the catalog metadata stream dictionary contains a Filter key"),
     check_row<In>("PDFA1B-XMP-001", P::kAllPdfA, kMetadata,
@@ -200,13 +195,13 @@ constexpr R kObjectLimits[] = {
     check_row<In>("PDFA1B-REAL-MINIMUM-001", P::kPdfA23, kConformance, real_minimum,
                   "a real number is nonzero but closer to zero than the PDF/A-2/3 minimum"),
     check_row<In>("PDFA1B-INDIRECT-OBJECT-COUNT-001", P::kAllPdfA, kConformance,
-                  [](const In& in, const Ctx&) { return when(in.object_limits.too_many_indirect_objects); },
+                  [](const In& in, const Ctx&) { return finding_if(in.object_limits.too_many_indirect_objects); },
                   "the document exceeds the 8,388,607 indirect-object PDF/A-1 limit"),
 };
 
 constexpr R kPdfUaHeader[] = {
     check_row<In>("PDFUA1-HEADER-001", P::kPdfUa1, kConformance,
-                  [](const In& in, const Ctx&) { return when(!in.header.has_valid_pdfa23_header); },
+                  [](const In& in, const Ctx&) { return finding_if(!in.header.has_valid_pdfa23_header); },
                   "the file header must match %PDF-1.n with n between 0 and 7"),
 };
 
@@ -215,7 +210,7 @@ constexpr R kPdfUaEncryption[] = {
                   [](const In& in, const Ctx&) {
                       const PdfDocument& d = in.document;
                       const bool bit10 = d.encryption_permissions && (*d.encryption_permissions & 512u);
-                      return when(d.encrypted && !bit10, d.encryption_dictionary_object);
+                      return finding_if(d.encrypted && !bit10, d.encryption_dictionary_object);
                   },
                   "an encrypted document must contain an encryption-dictionary /P entry with bit 10 set"),
 };
@@ -223,14 +218,14 @@ constexpr R kPdfUaEncryption[] = {
 constexpr R kPdfUaMetadata[] = {
     check_row<In>("PDFUA1-METADATA-STRUCTURE-001", P::kPdfUa1, kMetadata,
                   [](const In& in, const Ctx&) {
-                      return when(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
+                      return finding_if(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
                   },
                   "the document catalog Metadata entry must resolve to a stream with /Type /Metadata and /Subtype "
                   "/XML"),
     check_row<In>("PDFUA1-METADATA-TITLE-001", P::kPdfUa1, kMetadata,
                   [](const In& in, const Ctx&) {
                       const PdfDocument& d = in.document;
-                      return when(!d.xmp || !d.xmp->dc_title_present, d.xmp_object);
+                      return finding_if(!d.xmp || !d.xmp->dc_title_present, d.xmp_object);
                   },
                   "the catalog Metadata stream must contain a dc:title entry"),
 };
@@ -239,7 +234,7 @@ constexpr R kPdfUaViewerPreferences[] = {
     check_row<In>("PDFUA1-VIEWER-PREFERENCES-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
                       const structure::DocumentFeatureSummary& f = in.features;
-                      return when(!(f.viewer_preferences_is_dictionary && f.display_doc_title == true),
+                      return finding_if(!(f.viewer_preferences_is_dictionary && f.display_doc_title == true),
                                   either(f.viewer_preferences_object_id, f.catalog_id));
                   },
                   "the document catalog ViewerPreferences dictionary must contain boolean /DisplayDocTitle true"),
@@ -251,13 +246,13 @@ constexpr R kPdfUaTagging[] = {
     check_row<In>("PDFUA1-SUSPECTS-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
                       const structure::DocumentFeatureSummary& f = in.features;
-                      return when(f.suspects == true, either(f.mark_info_object_id, f.catalog_id));
+                      return finding_if(f.suspects == true, either(f.mark_info_object_id, f.catalog_id));
                   },
                   "the document catalog MarkInfo dictionary must not contain boolean /Suspects true"),
     check_row<In>("PDFUA1-STRUCT-TREE-ROOT-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
                       const structure::DocumentFeatureSummary& f = in.features;
-                      return when(!f.struct_tree_root_present, either(f.struct_tree_root_object_id, f.catalog_id));
+                      return finding_if(!f.struct_tree_root_present, either(f.struct_tree_root_object_id, f.catalog_id));
                   },
                   "the document catalog must contain a StructTreeRoot entry describing the logical structure "
                   "hierarchy"),

@@ -15,11 +15,6 @@ namespace P = profiles;
 constexpr auto kConformance = FailureCategory::Conformance;
 using S = StreamSafetySummary;
 
-Found when(bool condition) {
-    if (!condition) return std::nullopt;
-    return Finding{};
-}
-
 template <std::vector<PdfObjectId> S::*List>
 Found objects(const In& in, const Ctx&) {
     return objects_finding(in.summary.*List);
@@ -27,7 +22,7 @@ Found objects(const In& in, const Ctx&) {
 
 template <bool S::*Flag>
 Found flag(const In& in, const Ctx&) {
-    return when(in.summary.*Flag);
+    return finding_if(in.summary.*Flag);
 }
 
 Found external_data(const In& in, const Ctx&) {
@@ -73,12 +68,12 @@ constexpr R kStreamSafety[] = {
                   "the document contains an xref stream"),
     check_row<In>("PDFA1B-HEX-STRING-LENGTH-001", P::kAllPdfA, kConformance,
                   [](const In& in, const Ctx&) {
-                      return when(in.summary.has_odd_hex_string || in.content_has_odd_hex_string);
+                      return finding_if(in.summary.has_odd_hex_string || in.content_has_odd_hex_string);
                   },
                   "a hexadecimal string contains an odd number of non-whitespace characters"),
     check_row<In>("PDFA1B-HEX-STRING-CHARACTERS-001", P::kAllPdfA, kConformance,
                   [](const In& in, const Ctx&) {
-                      return when(in.summary.has_non_hex_character || in.content_has_non_hex_character);
+                      return finding_if(in.summary.has_non_hex_character || in.content_has_non_hex_character);
                   },
                   "a hexadecimal string contains a non-hexadecimal character"),
     check_row<In>("PDFA1B-XREF-SUBSECTION-SPACING-001", P::kPdfA1, kConformance,
