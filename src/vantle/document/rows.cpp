@@ -252,7 +252,8 @@ constexpr R kPdfUaTagging[] = {
     check_row<In>("PDFUA1-STRUCT-TREE-ROOT-001", P::kPdfUa1, kConformance,
                   [](const In& in, const Ctx&) {
                       const structure::DocumentFeatureSummary& f = in.features;
-                      return finding_if(!f.struct_tree_root_present, either(f.struct_tree_root_object_id, f.catalog_id));
+                      return finding_if(!f.struct_tree_root_present,
+                                        either(f.struct_tree_root_object_id, f.catalog_id));
                   },
                   "the document catalog must contain a StructTreeRoot entry describing the logical structure "
                   "hierarchy"),
