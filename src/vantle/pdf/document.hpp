@@ -33,6 +33,10 @@ struct EncryptionState {
 // Why a stream could not be decoded.
 struct DecodeError {
     enum class Kind : std::uint8_t { CeilingExceeded, Unsupported, Failed };
+    DecodeError() = default;
+    DecodeError(Kind k, std::string m, std::string p = {})
+        : kind(k), message(std::move(m)), partial(std::move(p)) {}
+
     Kind kind = Kind::Failed;
     std::string message;
     // Failed: what the filters produced before the data broke off (a Flate stream cut short

@@ -126,7 +126,9 @@ TEST(IccBased, ProfileRowsByProfileAndComponents) {
         EXPECT_EQ(find(a2, "PDFA2B-ICCBASED-001") != nullptr, c.a2_icc);
         const auto* components = find(a2, "PDFA2B-ICCBASED-COMPONENTS-001");
         ASSERT_EQ(components != nullptr, c.components != nullptr);
-        if (components) EXPECT_EQ(components->message, c.components);
+        if (components) {
+            EXPECT_EQ(components->message, c.components);
+        }
     }
 }
 
@@ -215,7 +217,9 @@ TEST(Separation, ConsistencyComparesWhatTheSpacesMean) {
         const auto r = report_for(w.build(), ValidationProfile::PdfA2b);
         const auto* f = find(r, "PDFA2B-SEPARATION-CONSISTENCY-001");
         ASSERT_EQ(f != nullptr, c.inconsistent);
-        if (f) EXPECT_EQ(f->message, "Separation /Gold has inconsistent alternate space or tint transform");
+        if (f) {
+            EXPECT_EQ(f->message, "Separation /Gold has inconsistent alternate space or tint transform");
+        }
     }
 }
 

@@ -149,9 +149,10 @@ TEST(FontInventory, DictionaryRows) {
         Inspected r = run(b);
         EXPECT_EQ(r.summary.invalid_font_file_subtypes.size(), c.pdfa1 ? 1u : 0u);
         EXPECT_EQ(r.summary.invalid_font_file_subtypes_pdfa2.size(), c.pdfa2 ? 1u : 0u);
-        if (c.pdfa1)
+        if (c.pdfa1) {
             EXPECT_EQ(r.summary.invalid_font_file_subtypes.front().description,
                       std::string("font object 5 0 uses unsupported embedded font subtype /") + c.subtype);
+        }
     }
 }
 
@@ -315,12 +316,14 @@ TEST(FontInventory, EmbeddedCmaps) {
         EXPECT_EQ(r.summary.incompatible_type0_system_info_pdfa2.size(), c.supplement_pdfa2);
         EXPECT_EQ(r.summary.incompatible_type0_system_info_pdfua1.size(), c.supplement_pdfa2);
         EXPECT_TRUE(r.summary.unembedded_cmaps.empty());
-        if (c.wmodes)
+        if (c.wmodes) {
             EXPECT_EQ(r.summary.invalid_cmap_wmodes.front().description,
                       "font object 5 0 has embedded CMap WMode 0 but dictionary /WMode 1");
-        if (c.cids)
+        }
+        if (c.cids) {
             EXPECT_EQ(r.summary.oversized_cmap_cids.front().description,
                       "embedded CMap stream 8 0 contains a CID greater than 65,535");
+        }
     }
 }
 
