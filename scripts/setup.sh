@@ -8,7 +8,7 @@ DEB_PACKAGES=(
   libqpdf-dev qpdf libpugixml-dev libfreetype-dev zlib1g-dev poppler-data
   libgtest-dev nlohmann-json3-dev libfmt-dev
 )
-PY_PACKAGES=(scikit-build-core pytest pikepdf fonttools)
+PY_PACKAGES=(scikit-build-core pytest pikepdf fonttools cryptography)
 
 SUDO=""
 if [ "$(id -u)" != 0 ] && command -v sudo >/dev/null; then SUDO=sudo; fi
