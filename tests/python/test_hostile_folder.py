@@ -27,9 +27,7 @@ import isolated  # noqa: E402
 
 # Files that do not end soundly yet: their fixes live on other branches. Empty this once they are
 # merged; a file that passes meanwhile shows as XPASS.
-EXPECTED_TO_FAIL = {
-    "r08_5": "the 7 bytes its /Length admits inflate to 'q q'; the nesting appears only when the byte in "
-    "the end-of-line position before endstream is read as Flate data",
+EXPECTED_TO_FAIL: dict[str, str] = {
 }
 
 # What every file may end with when its .json does not say.

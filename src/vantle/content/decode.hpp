@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "vantle/core/errors.hpp"
 #include "vantle/core/limits.hpp"
@@ -20,6 +22,12 @@ using DecodedContent = std::shared_ptr<const std::string>;
 // Decoded content by object id, for one validation run.
 struct ContentCache {
     std::map<PdfObjectId, DecodedContent> entries;
+    // The stored bytes of a stream object as the file holds them, from the line after "stream" up
+    // to "endstream", when the raw scan found it (nothing otherwise). A Flate stream whose data
+    // breaks off within its /Length is decoded through these bytes too: the byte that reads as the
+    // end-of-line marker may be the data's own last byte, and a broken stream is better read too far
+    // than passed unread.
+    std::function<std::optional<std::string_view>(PdfObjectId)> stored_through_endstream;
 };
 
 // Decodes `stream` (whose object id, when known, keys the cache). A cache hit adds nothing to

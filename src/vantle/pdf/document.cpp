@@ -686,7 +686,7 @@ bool predictor_rows_fit(Document::Impl& impl, const Dictionary& dict, std::size_
 }
 
 Result<std::string, DecodeError> pipe_stream(Document::Impl& impl, const Stream& stream, std::size_t limit,
-                                             bool decode) {
+                                             bool decode, bool* warned = nullptr) {
     if (!impl.qpdf || stream.handle == 0 || stream.handle > impl.streams.size())
         return DecodeError{DecodeError::Kind::Failed, "stream data is not available"};
     if (decode && !predictor_rows_fit(impl, stream.dict, limit))
@@ -739,13 +739,16 @@ Result<std::string, DecodeError> pipe_stream(Document::Impl& impl, const Stream&
     // Success without filtering means qpdf could not apply the filters and handed over the stored
     // bytes.
     if (decode && !attempted && stream.dict.get("Filter")) return unsupported();
+    if (warned) *warned = !warnings.empty();
     return out;
 }
 
 }  // namespace
 
-Result<std::string, DecodeError> Document::decode_stream(const Stream& stream, std::size_t limit) const {
-    return pipe_stream(*impl_, stream, limit, true);
+Result<std::string, DecodeError> Document::decode_stream(const Stream& stream, std::size_t limit,
+                                                         bool* warned) const {
+    if (warned) *warned = false;
+    return pipe_stream(*impl_, stream, limit, true, warned);
 }
 
 Result<std::string, DecodeError> Document::raw_stream_data(const Stream& stream, std::size_t limit) const {

@@ -97,7 +97,10 @@ public:
     bool content_unavailable() const;
 
     // Decodes a stream with its filters. Output above `limit` bytes fails with CeilingExceeded.
-    Result<std::string, DecodeError> decode_stream(const Stream& stream, std::size_t limit) const;
+    // `warned`, when given, tells whether the reader decoded with a warning (a Flate stream that
+    // ends before its end marker decodes, with a warning, to what it holds).
+    Result<std::string, DecodeError> decode_stream(const Stream& stream, std::size_t limit,
+                                                   bool* warned = nullptr) const;
     // The stream's bytes as stored (after decryption, before filters).
     Result<std::string, DecodeError> raw_stream_data(const Stream& stream, std::size_t limit) const;
 

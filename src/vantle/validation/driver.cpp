@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include <functional>
 #include <span>
 #include <unordered_set>
 
@@ -356,6 +357,23 @@ void fill_early_slots(const ValidationPreparation& prep, InspectionSummary& insp
 
 }  // namespace
 
+namespace {
+
+// The stored bytes of a stream object, from its data to "endstream", as the raw scan located them.
+std::function<std::optional<std::string_view>(PdfObjectId)> stored_stream_bytes(const ValidationPreparation& prep) {
+    if (!prep.syntax) return {};
+    return [&prep](PdfObjectId id) -> std::optional<std::string_view> {
+        const auto& locations = prep.syntax->raw_stream_locations;
+        auto it = locations.find(id);
+        if (it == locations.end() || !it->second.endstream) return std::nullopt;
+        const syntax::RawStreamLocation& at = it->second;
+        if (*at.endstream < at.data_start || *at.endstream > prep.bytes.size()) return std::nullopt;
+        return prep.bytes.substr(at.data_start, *at.endstream - at.data_start);
+    };
+}
+
+}  // namespace
+
 ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes, const ValidationOptions& options) {
     const SafetyLimits& limits = options.limits;
     auto prepared = prepare_for_validation(bytes, limits);
@@ -366,6 +384,7 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
     if (!profile.ok()) return std::move(profile).error();
 
     InspectionContext context{prep, limits, *profile, InspectionPlan::for_profile(*profile), {}, options.cancel};
+    context.content_cache.stored_through_endstream = stored_stream_bytes(prep);
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
     for (const StageStep& step : kStageTable) {
@@ -394,6 +413,7 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     if (has_preflight_failure(prep, inspections, p)) return ComplianceResult{false, p};
 
     InspectionContext context{prep, limits, p, InspectionPlan::for_profile(p), {}, options.cancel};
+    context.content_cache.stored_through_endstream = stored_stream_bytes(prep);
     // Every page's contents are decoded under their limits before any inspection, so a limit ends
     // the run here rather than after part of the work.
     if (prep.pages) {
