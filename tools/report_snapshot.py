@@ -32,7 +32,7 @@ def files():
 def run(item):
     import vantle
     rel, profile = item
-    path = os.path.join(SHARED, rel)
+    path = rel  # relative to ../shared, so snapshots of different checkouts compare equal
     entry = {}
     try:
         entry["report"] = vantle.validate_pdf(path, profile=profile).to_json()
@@ -48,9 +48,11 @@ def run(item):
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "write":
+        out = os.path.abspath(sys.argv[2])
+        os.chdir(SHARED)
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
             result = dict(pool.map(run, files()))
-        with open(sys.argv[2], "w") as f:
+        with open(out, "w") as f:
             json.dump(result, f, indent=0, sort_keys=True)
         modes = 0
         for rel, e in result.items():
