@@ -74,3 +74,19 @@ def test_real_minimum_row_names_the_first_object_written():
     hits = failures_of(report, "PDFA2B-REAL-MINIMUM-001")
     assert len(hits) == 1
     assert hits[0].object_id.object_number == 9
+
+
+def test_flate_content_cut_short_is_read_through_to_endstream():
+    """29 nested q, Flate-compressed and cut to 7 bytes, with /Length 7: those bytes inflate to
+    "q q" only, while the one more byte before endstream (where the end-of-line marker stands)
+    completes the nesting. A stream broken like this is read through to endstream."""
+    import zlib
+
+    cut = zlib.compress(b"q " * 29, 6)[:7]
+    extra = "{{object 6 0}}\n<< /Filter /FlateDecode /Length 7 >>\nstream\n" + cut.decode("latin-1") + "\nendstream\nendobj\n"
+    data = minimal_pdf(page_contents="6 0 R", extra_objects=extra)
+    for call in (vantle.validate_pdf_bytes, vantle.is_pdf_compliant_bytes):
+        result = call(data, profile="2b")
+        assert not getattr(result, "is_compliant", result)
+    rules = {f.rule_id for f in vantle.validate_pdf_bytes(data, profile="2b").failures}
+    assert "PDFA2B-GRAPHICS-STATE-NESTING-001" in rules

@@ -39,7 +39,7 @@ bool conforms_to_pdfa_1_input_profile(const IccHeader& h) { return input_profile
 bool conforms_to_pdfa_2_input_profile(const IccHeader& h) { return input_profile_shape(h) && h.version_major <= 4; }
 
 // ---------------------------------------------------------------------------------------------
-// Equivalence of colour-space parts
+// Equivalence of the pieces of colour spaces
 
 struct Equivalence::Impl {
     const pdf::Document& document;

@@ -29,8 +29,8 @@ PdfResult<IccBasedSummary> inspect(const InspectInput& input);
 bool conforms_to_pdfa_1_input_profile(const IccHeader& header);
 bool conforms_to_pdfa_2_input_profile(const IccHeader& header);
 
-// Compares colour-space parts (alternate spaces, tint transforms) for equivalence. Each pair of
-// objects is compared once; a stream is decoded at most once, charged to the run's decode total,
+// Compares the pieces of colour spaces (alternate spaces, tint transforms) for equivalence. Each
+// pair of objects is compared once; a stream is decoded at most once, charged to the run's decode total,
 // and a stream that cannot be decoded equals nothing.
 class Equivalence {
 public:

@@ -66,23 +66,5 @@ std::string fill_message(std::string_view message, const std::vector<std::string
     return out;
 }
 
-std::optional<Finding> aggregate_finding(std::initializer_list<const RuleFailures*> lists) {
-    const RuleFailure* first = nullptr;
-    bool uniform = true;
-    std::uint64_t count = 0;
-    for (const RuleFailures* list : lists) {
-        if (!list) continue;
-        for (const RuleFailure& f : *list) {
-            count = count > UINT64_MAX - f.repeats ? UINT64_MAX : count + f.repeats;
-            if (!first) {
-                first = &f;
-            } else if (f.description != first->description || f.object_id != first->object_id) {
-                uniform = false;
-            }
-        }
-    }
-    if (!first) return std::nullopt;
-    return Finding{uniform ? first->object_id : std::nullopt, {first->description}, count};
-}
 
 }  // namespace vantle

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -163,8 +162,5 @@ inline std::optional<Finding> objects_finding(const std::vector<PdfObjectId>& id
     return f;
 }
 
-// Several lists aggregated as one (a rule fed by two inspections): the first entry's description
-// (the row's message is "{}"), its object id only when every entry agrees, one check per entry.
-std::optional<Finding> aggregate_finding(std::initializer_list<const RuleFailures*> lists);
 
 }  // namespace vantle

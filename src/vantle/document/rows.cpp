@@ -160,13 +160,10 @@ constexpr R kTaggedDocument[] = {
                   "the document catalog MarkInfo dictionary must contain boolean /Marked true"),
 };
 
-// Embedded files are found both by the catalog walk and by the actions inspection.
+// Embedded files found by the catalog walk (the actions inspection adds its own when it lands).
 constexpr R kEmbeddedFiles[] = {
-    check_row<In>("PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", P::kPdfA1, kConformance,
-                  [](const In& in, const Ctx&) {
-                      return aggregate_finding({&in.features.file_specs_with_embedded_files});
-                  },
-                  "{}"),
+    list_row<In>("PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", P::kPdfA1,
+                 [](const In& in, const Ctx&) { return &in.features.file_specs_with_embedded_files; }),
 };
 
 constexpr R kObjectLimits[] = {

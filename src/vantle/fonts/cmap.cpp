@@ -314,29 +314,21 @@ std::optional<std::size_t> FirstMatchIndex::find(std::uint32_t value) const {
 CmapDecoder CmapDecoder::parsed(ParsedCmap cmap) {
     CmapDecoder out{std::move(cmap)};
     const ParsedCmap& p = std::get<ParsedCmap>(out.value_);
+    // Per code length, the positions of the entries of that length and an index over their spans.
+    auto index_of = [](const auto& entries, std::uint8_t length, std::vector<std::size_t>& positions) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].bytes != length) continue;
+            positions.push_back(i);
+            spans.emplace_back(entries[i].start, entries[i].end);
+        }
+        return FirstMatchIndex(spans);
+    };
     for (std::uint8_t length = 1; length <= 4; ++length) {
         LengthIndex& index = out.by_length_[length];
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
-        for (std::size_t i = 0; i < p.code_spaces.size(); ++i) {
-            if (p.code_spaces[i].bytes != length) continue;
-            index.code_spaces.push_back(i);
-            spans.emplace_back(p.code_spaces[i].start, p.code_spaces[i].end);
-        }
-        index.space_index = FirstMatchIndex(spans);
-        spans.clear();
-        for (std::size_t i = 0; i < p.ranges.size(); ++i) {
-            if (p.ranges[i].bytes != length) continue;
-            index.ranges.push_back(i);
-            spans.emplace_back(p.ranges[i].start, p.ranges[i].end);
-        }
-        index.range_index = FirstMatchIndex(spans);
-        spans.clear();
-        for (std::size_t i = 0; i < p.notdef_ranges.size(); ++i) {
-            if (p.notdef_ranges[i].bytes != length) continue;
-            index.notdef_ranges.push_back(i);
-            spans.emplace_back(p.notdef_ranges[i].start, p.notdef_ranges[i].end);
-        }
-        index.notdef_index = FirstMatchIndex(spans);
+        index.space_index = index_of(p.code_spaces, length, index.code_spaces);
+        index.range_index = index_of(p.ranges, length, index.ranges);
+        index.notdef_index = index_of(p.notdef_ranges, length, index.notdef_ranges);
     }
     return out;
 }

@@ -139,6 +139,8 @@ struct RuleGroup {
     InspectionStage stage;
     bool preflight;  // reads only the preparation, so it can run before any inspection
     void (*run)(CollectContext&);
+    // When the encrypted content is unavailable, nothing after this group is collected.
+    bool last_without_content = false;
 };
 
 using S = InspectionStage;
@@ -148,7 +150,7 @@ namespace md = metadata;
 #define VANTLE_ROWS(ns, group, input) [](CollectContext& c) { ns::collect(ns::Group::group, input, c.sink); }
 
 const RuleGroup kPdfaGroups[] = {
-    {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, Encryption, c.document_input())},
+    {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, Encryption, c.document_input()), true},
     {"header", S::DocumentFeatures, true, VANTLE_ROWS(doc, Header, c.document_input())},
     {"trailer id", S::DocumentFeatures, true, VANTLE_ROWS(doc, TrailerId, c.document_input())},
     {"catalog", S::DocumentFeatures, true, VANTLE_ROWS(doc, Catalog, c.document_input())},
@@ -220,21 +222,20 @@ std::span<const RuleGroup> groups_for(ValidationProfile profile) {
     return kPdfaGroups;
 }
 
-// When the encrypted content is unavailable, nothing after the encryption row is collected.
-bool ends_collection(const RuleGroup& group, const ValidationPreparation& preparation, ValidationProfile profile) {
-    return is_pdfa(profile) && &group == &kPdfaGroups[0] && preparation.normalized.encrypted_content_unavailable;
-}
 
-// Walks the groups in table order; `take` says which groups run.
+// Walks the groups in table order; `take(index, group)` says which groups run.
 template <class Take>
 void walk_groups(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                  ValidationProfile profile, bool stop_at_first, ValidationFailures& failures, Take take) {
     RowSink sink(failures, profile, stop_at_first);
     CollectContext ctx{preparation, inspections, sink};
-    for (const RuleGroup& g : groups_for(profile)) {
-        if (!take(g)) continue;
+    const std::span<const RuleGroup> groups = groups_for(profile);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const RuleGroup& g = groups[i];
+        if (!take(i, g)) continue;
         g.run(ctx);
-        if (ends_collection(g, preparation, profile) || sink.done()) return;
+        if (g.last_without_content && preparation.normalized.encrypted_content_unavailable) return;
+        if (sink.done()) return;
     }
 }
 
@@ -246,7 +247,7 @@ void collect_validation_failures(const ValidationPreparation& preparation, const
     const bool lazy = mode == ValidationMode::Lazy;
     const std::size_t limit = stage_position(stage);
     walk_groups(preparation, inspections, profile, lazy, failures,
-                [&](const RuleGroup& g) { return !lazy || stage_position(g.stage) <= limit; });
+                [&](std::size_t, const RuleGroup& g) { return !lazy || stage_position(g.stage) <= limit; });
 }
 
 // The document-level rows that need no inspection; a failure among them is a failure of the full
@@ -254,7 +255,8 @@ void collect_validation_failures(const ValidationPreparation& preparation, const
 bool has_preflight_failure(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                            ValidationProfile profile) {
     ValidationFailures failures;
-    walk_groups(preparation, inspections, profile, true, failures, [](const RuleGroup& g) { return g.preflight; });
+    walk_groups(preparation, inspections, profile, true, failures,
+                [](std::size_t, const RuleGroup& g) { return g.preflight; });
     return !failures.is_empty();
 }
 
@@ -439,9 +441,9 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
         auto r = run_stage(kStageTable[step], context, inspections);
         if (!r.ok()) return ValidationError(std::move(r).error());
         ValidationFailures failures;
-        std::size_t i = 0;
-        walk_groups(prep, inspections, p, true, failures,
-                    [&](const RuleGroup&) { return schedule[i++].collected_after_step == step; });
+        walk_groups(prep, inspections, p, true, failures, [&](std::size_t index, const RuleGroup&) {
+            return schedule[index].collected_after_step == step;
+        });
         if (!failures.is_empty()) return ComplianceResult{false, p};
     }
     return ComplianceResult{true, p};
