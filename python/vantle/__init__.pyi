@@ -1,3 +1,4 @@
+import os
 from ._enums import FailureCategory as FailureCategory
 from ._enums import ValidationProfile as ValidationProfile
 from ._vantle import ParseError as ParseError
@@ -17,3 +18,5 @@ from ._vantle import validate_pdf as validate_pdf
 from ._vantle import validate_pdf_bytes as validate_pdf_bytes
 
 __all__: list[str]
+
+def validate_claims(path_or_bytes: str | bytes | os.PathLike[str], limits: SafetyLimits | None = None) -> list[ValidationReport]: ...

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "binding.hpp"
+#include "vantle/validation/driver.hpp"
+#include "vantle/validation/rule_catalogue.hpp"
 #include "vantle/validation/run_thread.hpp"
 #include "vantle/vantle.hpp"
 
@@ -301,6 +303,60 @@ PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs)
     return run_released(options, [&] { return is_pdf_compliant_bytes(bytes, options); }, compliance_flag);
 }
 
+PyObject* wrap_reports(std::vector<ValidationReport> reports, const std::string* path) {
+    Ref list(PyList_New(0));
+    if (!list) return nullptr;
+    for (auto& report : reports) {
+        if (path && !report.source) report.source = *path;
+        Ref item(wrap_report(std::move(report)));
+        if (!item || PyList_Append(list.get(), item.get()) < 0) return nullptr;
+    }
+    return list.release();
+}
+
+PyObject* py_validate_claims(PyObject*, PyObject* args, PyObject* kwargs) {
+    std::string path;
+    ValidationOptions options;
+    if (!path_arguments(args, kwargs, "O|$OO:_validate_claims", &path, &options)) return nullptr;
+    return run_released(options, [&] { return validate_claims(path, options); },
+                        [&](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), &path); });
+}
+
+PyObject* py_validate_claims_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
+    PyObject* data = nullptr;
+    ValidationOptions options;
+    if (!data_arguments(args, kwargs, "O|$OO:_validate_claims_bytes", &data, &options)) return nullptr;
+    const std::string_view bytes = bytes_view(data);
+    return run_released(options, [&] { return validate_claims_bytes(bytes, options); },
+                        [](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), nullptr); });
+}
+
+// [(rule id as the profile's reports name it, family name)] for every catalogued rule of the
+// profile: the rule metadata that machine-readable outputs (SARIF) carry.
+PyObject* py_rule_catalogue(PyObject*, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"profile", nullptr};
+    PyObject* object = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:_rule_catalogue", const_cast<char**>(keywords), &object))
+        return nullptr;
+    std::optional<ValidationProfile> profile;
+    if (!convert_profile(object, &profile)) return nullptr;
+    if (!profile) {
+        PyErr_SetString(PyExc_TypeError, "a profile is required");
+        return nullptr;
+    }
+    Ref list(PyList_New(0));
+    if (!list) return nullptr;
+    for (const CatalogueEntry& entry : rule_catalogue()) {
+        if (!entry.profiles.contains(*profile)) continue;
+        Ref id(text_to_python(remap_local_rule_id(entry.rule_id, *profile)));
+        Ref family(text_to_python(std::string(family_name(entry.family))));
+        if (!id || !family) return nullptr;
+        Ref pair(PyTuple_Pack(2, id.get(), family.get()));
+        if (!pair || PyList_Append(list.get(), pair.get()) < 0) return nullptr;
+    }
+    return list.release();
+}
+
 PyMethodDef functions[] = {
     {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf)),
      METH_VARARGS | METH_KEYWORDS,
@@ -321,6 +377,19 @@ PyMethodDef functions[] = {
      METH_VARARGS | METH_KEYWORDS,
      "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"
      "Return whether the PDF held in `data` complies, stopping at the first failure."},
+    // Behind vantle.validate_claims, which takes a path or bytes.
+    {"_validate_claims", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_claims)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_validate_claims(path, *, profile=None, limits=None)\n--\n\n"
+     "One ValidationReport per profile the file at `path` declares (PDF/A first), over one load."},
+    {"_validate_claims_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_claims_bytes)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_validate_claims_bytes(data, *, profile=None, limits=None)\n--\n\n"
+     "One ValidationReport per profile the PDF held in `data` declares (PDF/A first), over one load."},
+    {"_rule_catalogue", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_rule_catalogue)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_rule_catalogue(profile)\n--\n\n"
+     "[(rule id, family)] for every catalogued rule of the profile, ids as its reports name them."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -30,7 +30,9 @@ MEMBERS = [
 
 
 def test_members_are_registered_in_order():
-    public = [name for name in vars(_vantle) if not name.startswith("__")]
+    # Single-underscore members are the package's own helpers (vantle.validate_claims and the
+    # machine-readable outputs call them), not part of the module's public face.
+    public = [name for name in vars(_vantle) if not name.startswith("_")]
     assert public == MEMBERS
 
 

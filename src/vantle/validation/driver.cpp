@@ -36,6 +36,67 @@ namespace vantle {
 // ---------------------------------------------------------------------------------------------
 // Profile from the document's own identification
 
+namespace {
+
+ValidationResult<ValidationProfile> declared_pdfa_profile(const metadata::XmpMetadata& xmp) {
+    using VE = ValidationError;
+    if (xmp.pdfa_parts.size() != 1) {
+        return VE::invalid_profile_declaration("expected exactly one pdfaid:part value, found " +
+                                               metadata::debug_list(xmp.pdfa_parts));
+    }
+    auto part = metadata::xmp_integer_value(xmp.pdfa_parts[0]);
+    if (!part) {
+        return VE::invalid_profile_declaration("pdfaid:part value " + metadata::debug_quoted(xmp.pdfa_parts[0]) +
+                                               " is not an integer");
+    }
+    if (xmp.pdfa_conformances.size() > 1) {
+        return VE::invalid_profile_declaration("expected at most one pdfaid:conformance value, found " +
+                                               metadata::debug_list(xmp.pdfa_conformances));
+    }
+    const std::string* conf = xmp.pdfa_conformances.empty() ? nullptr : &xmp.pdfa_conformances[0];
+    std::optional<ValidationProfile> p;
+    if (conf && conf->size() == 1) {
+        struct Declared {
+            int part;
+            char conformance;
+            ValidationProfile profile;
+        };
+        using P = ValidationProfile;
+        static constexpr Declared kDeclared[] = {
+            {1, 'B', P::PdfA1b}, {1, 'A', P::PdfA1a}, {2, 'U', P::PdfA2u}, {2, 'B', P::PdfA2b},
+            {2, 'A', P::PdfA2a}, {3, 'U', P::PdfA3u}, {3, 'B', P::PdfA3b}, {3, 'A', P::PdfA3a},
+        };
+        for (const Declared& d : kDeclared)
+            if (d.part == *part && d.conformance == (*conf)[0]) p = d.profile;
+    }
+    if (!p) {
+        return VE::invalid_profile_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
+                                               (conf ? "Some(" + metadata::debug_quoted(*conf) + ")" : std::string("None")) +
+                                               " do not identify a supported PDF/A profile");
+    }
+    return *p;
+}
+
+ValidationResult<ValidationProfile> declared_pdfua_profile(const metadata::XmpMetadata& xmp) {
+    using VE = ValidationError;
+    if (xmp.pdfua_parts.size() != 1) {
+        return VE::invalid_profile_declaration("expected exactly one pdfuaid:part value, found " +
+                                               metadata::debug_list(xmp.pdfua_parts));
+    }
+    auto part = metadata::xmp_integer_value(xmp.pdfua_parts[0]);
+    if (!part) {
+        return VE::invalid_profile_declaration("pdfuaid:part value " + metadata::debug_quoted(xmp.pdfua_parts[0]) +
+                                               " is not an integer");
+    }
+    if (*part != 1) {
+        return VE::invalid_profile_declaration("pdfuaid:part " + std::to_string(*part) +
+                                               " does not identify a supported PDF/UA profile");
+    }
+    return ValidationProfile::PdfUa1;
+}
+
+}  // namespace
+
 ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document) {
     using VE = ValidationError;
     if (document.xmp_parse_error) {
@@ -46,60 +107,32 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
     if (xmp.pdfa_identification_present && xmp.pdfua_identification_present) {
         return VE::invalid_profile_declaration("both PDF/A and PDF/UA identification schemas are present");
     }
+    if (xmp.pdfa_identification_present) return declared_pdfa_profile(xmp);
+    if (xmp.pdfua_identification_present) return declared_pdfua_profile(xmp);
+    return VE::missing_profile_declaration();
+}
+
+ValidationResult<std::vector<ValidationProfile>> declared_claims(const PdfDocument& document) {
+    using VE = ValidationError;
+    if (document.xmp_parse_error) {
+        return VE::invalid_profile_declaration("XMP metadata could not be parsed: " + *document.xmp_parse_error);
+    }
+    if (!document.xmp) return VE::missing_profile_declaration();
+    const metadata::XmpMetadata& xmp = *document.xmp;
+    std::vector<ValidationProfile> claims;
+    // The PDF/A claim first, then the PDF/UA one; a malformed declaration of either is the error.
     if (xmp.pdfa_identification_present) {
-        if (xmp.pdfa_parts.size() != 1) {
-            return VE::invalid_profile_declaration("expected exactly one pdfaid:part value, found " +
-                                                   metadata::debug_list(xmp.pdfa_parts));
-        }
-        auto part = metadata::xmp_integer_value(xmp.pdfa_parts[0]);
-        if (!part) {
-            return VE::invalid_profile_declaration("pdfaid:part value " + metadata::debug_quoted(xmp.pdfa_parts[0]) +
-                                                   " is not an integer");
-        }
-        if (xmp.pdfa_conformances.size() > 1) {
-            return VE::invalid_profile_declaration("expected at most one pdfaid:conformance value, found " +
-                                                   metadata::debug_list(xmp.pdfa_conformances));
-        }
-        const std::string* conf = xmp.pdfa_conformances.empty() ? nullptr : &xmp.pdfa_conformances[0];
-        std::optional<ValidationProfile> p;
-        if (conf && conf->size() == 1) {
-            struct Declared {
-                int part;
-                char conformance;
-                ValidationProfile profile;
-            };
-            using P = ValidationProfile;
-            static constexpr Declared kDeclared[] = {
-                {1, 'B', P::PdfA1b}, {1, 'A', P::PdfA1a}, {2, 'U', P::PdfA2u}, {2, 'B', P::PdfA2b},
-                {2, 'A', P::PdfA2a}, {3, 'U', P::PdfA3u}, {3, 'B', P::PdfA3b}, {3, 'A', P::PdfA3a},
-            };
-            for (const Declared& d : kDeclared)
-                if (d.part == *part && d.conformance == (*conf)[0]) p = d.profile;
-        }
-        if (!p) {
-            return VE::invalid_profile_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
-                                                   (conf ? "Some(" + metadata::debug_quoted(*conf) + ")" : std::string("None")) +
-                                                   " do not identify a supported PDF/A profile");
-        }
-        return *p;
+        auto p = declared_pdfa_profile(xmp);
+        if (!p.ok()) return std::move(p).error();
+        claims.push_back(p.value());
     }
     if (xmp.pdfua_identification_present) {
-        if (xmp.pdfua_parts.size() != 1) {
-            return VE::invalid_profile_declaration("expected exactly one pdfuaid:part value, found " +
-                                                   metadata::debug_list(xmp.pdfua_parts));
-        }
-        auto part = metadata::xmp_integer_value(xmp.pdfua_parts[0]);
-        if (!part) {
-            return VE::invalid_profile_declaration("pdfuaid:part value " + metadata::debug_quoted(xmp.pdfua_parts[0]) +
-                                                   " is not an integer");
-        }
-        if (*part != 1) {
-            return VE::invalid_profile_declaration("pdfuaid:part " + std::to_string(*part) +
-                                                   " does not identify a supported PDF/UA profile");
-        }
-        return ValidationProfile::PdfUa1;
+        auto p = declared_pdfua_profile(xmp);
+        if (!p.ok()) return std::move(p).error();
+        claims.push_back(p.value());
     }
-    return VE::missing_profile_declaration();
+    if (claims.empty()) return VE::missing_profile_declaration();
+    return claims;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,16 +409,14 @@ std::function<std::optional<std::string_view>(PdfObjectId)> stored_stream_bytes(
 
 }  // namespace
 
-ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes, const ValidationOptions& options) {
-    const SafetyLimits& limits = options.limits;
-    auto prepared = prepare_for_validation(bytes, limits);
-    if (!prepared.ok()) return ValidationError(std::move(prepared).error());
-    ValidationPreparation prep = std::move(prepared).value();
-    with_syntax(prep, limits);
-    auto profile = settle_profile(options, prep.normalized);
-    if (!profile.ok()) return std::move(profile).error();
+namespace {
 
-    InspectionContext context{prep, limits, *profile, InspectionPlan::for_profile(*profile), {}, options.cancel};
+// One exhaustive run over a prepared document. The report takes the document summary when this is
+// the last run over the preparation, else a copy, so several profiles can be run over one load.
+ValidationResult<ValidationReport> run_exhaustive(ValidationPreparation& prep, const ValidationOptions& options,
+                                                  ValidationProfile profile, bool last_run) {
+    const SafetyLimits& limits = options.limits;
+    InspectionContext context{prep, limits, profile, InspectionPlan::for_profile(profile), {}, options.cancel};
     context.content_cache.stored_through_endstream = stored_stream_bytes(prep);
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
@@ -395,9 +426,47 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
         if (!r.ok()) return ValidationError(std::move(r).error());
     }
     ValidationFailures failures;
-    collect_validation_failures(prep, inspections, *profile, ValidationMode::Exhaustive, InspectionStage::Complete,
+    collect_validation_failures(prep, inspections, profile, ValidationMode::Exhaustive, InspectionStage::Complete,
                                 failures);
-    return finish_report(std::move(prep.normalized), std::move(failures), *profile);
+    return finish_report(last_run ? std::move(prep.normalized) : PdfDocument(prep.normalized), std::move(failures),
+                         profile);
+}
+
+}  // namespace
+
+ValidationResult<std::vector<ValidationReport>> validate_claims_bytes(std::string_view bytes,
+                                                                      const ValidationOptions& options) {
+    const SafetyLimits& limits = options.limits;
+    auto prepared = prepare_for_validation(bytes, limits);
+    if (!prepared.ok()) return ValidationError(std::move(prepared).error());
+    ValidationPreparation prep = std::move(prepared).value();
+    with_syntax(prep, limits);
+    std::vector<ValidationProfile> profiles;
+    if (options.profile) {
+        profiles.push_back(*options.profile);
+    } else {
+        auto claims = declared_claims(prep.normalized);
+        if (!claims.ok()) return std::move(claims).error();
+        profiles = std::move(claims).value();
+    }
+    std::vector<ValidationReport> reports;
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        auto report = run_exhaustive(prep, options, profiles[i], i + 1 == profiles.size());
+        if (!report.ok()) return std::move(report).error();
+        reports.push_back(std::move(report).value());
+    }
+    return reports;
+}
+
+ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view bytes, const ValidationOptions& options) {
+    const SafetyLimits& limits = options.limits;
+    auto prepared = prepare_for_validation(bytes, limits);
+    if (!prepared.ok()) return ValidationError(std::move(prepared).error());
+    ValidationPreparation prep = std::move(prepared).value();
+    with_syntax(prep, limits);
+    auto profile = settle_profile(options, prep.normalized);
+    if (!profile.ok()) return std::move(profile).error();
+    return run_exhaustive(prep, options, *profile, true);
 }
 
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, const ValidationOptions& options) {
@@ -464,6 +533,17 @@ ValidationResult<ValidationReport> validate_pdf(const std::string& path, const V
 ValidationResult<ValidationReport> validate_pdf_bytes(std::string_view bytes, const ValidationOptions& options) {
     return run_with_stack<ValidationReport>(options.limits,
                                             [&] { return validate_bytes_with_mode(bytes, options); });
+}
+
+ValidationResult<std::vector<ValidationReport>> validate_claims(const std::string& path,
+                                                                const ValidationOptions& options) {
+    auto bytes = read_input(path, options);
+    if (!bytes.ok()) return std::move(bytes).error();
+    auto reports = run_with_stack<std::vector<ValidationReport>>(
+        options.limits, [&] { return validate_claims_bytes(bytes.value(), options); });
+    if (reports.ok())
+        for (auto& report : reports.value()) report.source = path;
+    return reports;
 }
 
 ValidationResult<ComplianceResult> validate_pdf_lazy(const std::string& path, const ValidationOptions& options) {

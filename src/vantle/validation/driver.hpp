@@ -19,6 +19,8 @@ namespace vantle {
 enum class ValidationMode : std::uint8_t { Exhaustive = 0, Lazy = 1 };
 
 ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document);
+// The profiles the document claims: its PDF/A declaration first, then its PDF/UA one.
+ValidationResult<std::vector<ValidationProfile>> declared_claims(const PdfDocument& document);
 
 void collect_validation_failures(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                                  ValidationProfile profile, ValidationMode mode, InspectionStage stage,
