@@ -8,7 +8,7 @@ DEB_PACKAGES=(
   libqpdf-dev qpdf libpugixml-dev libfreetype-dev zlib1g-dev poppler-data
   libgtest-dev nlohmann-json3-dev libfmt-dev
 )
-PY_PACKAGES=(scikit-build-core pytest pikepdf fonttools cryptography)
+PY_PACKAGES=(scikit-build-core pytest pikepdf fonttools cryptography jsonschema "dask[distributed]")
 
 SUDO=""
 if [ "$(id -u)" != 0 ] && command -v sudo >/dev/null; then SUDO=sudo; fi
@@ -29,7 +29,7 @@ PY="${PYTHON:-python3}"
 py_missing=()
 for p in "${PY_PACKAGES[@]}"; do
   mod="${p//-/_}"
-  case "$p" in fonttools) mod=fontTools ;; esac
+  case "$p" in fonttools) mod=fontTools ;; "dask[distributed]") mod=distributed ;; esac
   if ! "$PY" -c "import $mod" 2>/dev/null; then py_missing+=("$p"); fi
 done
 if [ ${#py_missing[@]} -gt 0 ]; then

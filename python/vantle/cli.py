@@ -1,7 +1,9 @@
 """The ``vantle`` command: validate PDF files, folders of PDF files or standard input.
 
-Exit status: 0 when every file complies, 1 when at least one does not, 2 when a file could not be
-validated (missing, unreadable, parse, limit or profile error) or on a usage error.
+Without --profile every profile a document declares is validated (a file that claims PDF/A and
+PDF/UA gets two reports). Exit status: 0 when every file complies with every claim, 1 when at least
+one does not (after --ignore and --baseline), 2 when a file could not be validated (missing,
+unreadable, parse, limit or profile error) or on a usage error.
 """
 
 from __future__ import annotations
@@ -17,10 +19,10 @@ import stat
 import sys
 import threading
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import IO, Callable, Iterator, Sequence
 
-from . import _vantle
+from . import _outputs, _vantle
 from ._vantle import SafetyLimits, ValidationError, ValidationFailure, ValidationReport
 
 EXIT_COMPLIANT = 0
@@ -74,7 +76,13 @@ def build_parser() -> argparse.ArgumentParser:
         help="profile to apply (1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1, or spellings such as PDF/A-2b); "
         "default: the document's own declaration",
     )
-    parser.add_argument("--format", choices=("text", "json", "jsonl"), default="text", help="output format")
+    parser.add_argument(
+        "--format",
+        choices=("text", "json", "jsonl", "junit", "sarif"),
+        default="text",
+        help="output format: text, json, jsonl (one object per file and profile), junit (JUnit XML) or "
+        "sarif (SARIF 2.1.0)",
+    )
     parser.add_argument("--output", metavar="FILE", help="write results to FILE instead of standard output")
     parser.add_argument(
         "--jobs",
@@ -84,6 +92,34 @@ def build_parser() -> argparse.ArgumentParser:
         help="number of files validated at the same time (default: the number of CPUs)",
     )
     parser.add_argument("--fast", action="store_true", help="compliance-only mode: one verdict per file")
+    parser.add_argument(
+        "--resume",
+        metavar="FILE",
+        help="JSON lines in FILE: skip the files already recorded there and append the others "
+        "(a run cut short can be started again with the same command)",
+    )
+    parser.add_argument(
+        "--summary",
+        action="store_true",
+        help="end with a table: for each rule, how many files failed it; and the files that raised errors",
+    )
+    parser.add_argument(
+        "--ignore",
+        action="append",
+        default=[],
+        metavar="RULE_ID",
+        help="do not count failures of RULE_ID (repeatable); the reports still list them",
+    )
+    parser.add_argument(
+        "--baseline",
+        metavar="FILE",
+        help="do not count the (file, rule id) pairs accepted in FILE (written by --write-baseline)",
+    )
+    parser.add_argument(
+        "--write-baseline",
+        metavar="FILE",
+        help="write every (file, rule id) pair that failed to FILE, for --baseline",
+    )
     parser.add_argument(
         "--max-failures",
         type=_non_negative,
@@ -252,16 +288,43 @@ def read_stdin(limit: int) -> bytes:
 
 @dataclass
 class Outcome:
+    """One file's result: a report per validated profile (one, or one per claim), or in
+    compliance-only mode a verdict per profile, or an error."""
+
     name: str
-    report: ValidationReport | None = None
-    compliant: bool | None = None
+    reports: list[ValidationReport] = field(default_factory=list)
+    verdicts: list[bool] = field(default_factory=list)
     error: str | None = None
 
     @property
     def is_compliant(self) -> bool:
-        if self.report is not None:
-            return self.report.is_compliant
-        return bool(self.compliant)
+        if self.reports:
+            return all(r.is_compliant for r in self.reports)
+        return bool(self.verdicts) and all(self.verdicts)
+
+
+# The text of the profile error for a document that claims PDF/A and PDF/UA together.
+_BOTH_CLAIMS = "both PDF/A and PDF/UA identification schemas are present"
+
+
+def _compliance(data: bytes | None, path: str | None, options: dict) -> list[bool]:
+    try:
+        if path is None:
+            return [_vantle.is_pdf_compliant_bytes(data, **options)]
+        return [_vantle.is_pdf_compliant(path, **options)]
+    except _vantle.ProfileError as error:
+        # Both claims at once: the quick verdict has no single profile, so each claim is validated.
+        if options.get("profile") is not None or _BOTH_CLAIMS not in str(error):
+            raise
+    reports = _claims(data, path, options)
+    return [r.is_compliant for r in reports]
+
+
+def _claims(data: bytes | None, path: str | None, options: dict) -> list[ValidationReport]:
+    limits = options.get("limits")
+    if path is None:
+        return _vantle._validate_claims_bytes(data, limits=limits)
+    return _vantle._validate_claims(path, limits=limits)
 
 
 def validate_input(
@@ -270,16 +333,19 @@ def validate_input(
     if item.error is not None:
         return Outcome(item.name, error=item.error)
     try:
+        data = None
         if item.path is None:
             if stdin_error is not None:
                 return Outcome(item.name, error=stdin_error)
             assert stdin_data is not None
-            if fast:
-                return Outcome(item.name, compliant=_vantle.is_pdf_compliant_bytes(stdin_data, **options))
-            return Outcome(item.name, report=_vantle.validate_pdf_bytes(stdin_data, **options))
+            data = stdin_data
         if fast:
-            return Outcome(item.name, compliant=_vantle.is_pdf_compliant(item.path, **options))
-        return Outcome(item.name, report=_vantle.validate_pdf(item.path, **options))
+            return Outcome(item.name, verdicts=_compliance(data, item.path, options))
+        if options.get("profile") is None:
+            return Outcome(item.name, reports=_claims(data, item.path, options))
+        if data is not None:
+            return Outcome(item.name, reports=[_vantle.validate_pdf_bytes(data, **options)])
+        return Outcome(item.name, reports=[_vantle.validate_pdf(item.path, **options)])
     except (ValidationError, OSError, ValueError) as error:
         return Outcome(item.name, error=str(error) or type(error).__name__)
     except Exception as error:  # noqa: BLE001  one file's failure never stops the batch
@@ -373,32 +439,46 @@ class Writer:
         self.stream.write(text.encode("utf-8", "surrogateescape"))
         self.stream.flush()
 
+    def write_text(self, text: str) -> None:
+        self._write(text)
+
     def begin(self) -> None:
         if self.format == "json" and self.several:
             self._write("[")
 
     def add(self, outcome: Outcome) -> None:
+        """Writes one file's results in one write, so an interrupted run leaves whole files."""
+        if self.format in ("junit", "sarif"):
+            return  # written at the end, from every outcome
         if self.format == "text":
             if self.fast:
                 verdict = "compliant" if outcome.is_compliant else "not compliant"
                 self._write(f"{printable(outcome.name)}: {verdict}\n")
-            else:
-                assert outcome.report is not None
-                text = report_text(outcome.report, self.max_failures)
-                if self.several:
+                self.count += 1
+                return
+            parts = []
+            for report in outcome.reports:
+                text = report_text(report, self.max_failures)
+                if self.several or len(outcome.reports) > 1:
                     text = ("\n" if self.count else "") + f"File: {printable(outcome.name)}\n" + text
-                self._write(text)
+                parts.append(text)
+                self.count += 1
+            self._write("".join(parts))
+            return
+        if self.fast:
+            items = [verdict_json(outcome)]
         else:
-            if self.fast:
-                item = verdict_json(outcome)
-            else:
-                assert outcome.report is not None
-                item = json_with_file(outcome.report.to_json(), outcome.name)
-            if self.format == "jsonl" or not self.several:
-                self._write(item + "\n")
-            else:
-                self._write(("," if self.count else "") + item)
-        self.count += 1
+            items = [json_with_file(report.to_json(), outcome.name) for report in outcome.reports]
+        if self.format == "jsonl":
+            self._write("".join(item + "\n" for item in items))
+        elif self.several:
+            self._write("".join(("," if self.count + i else "") + item for i, item in enumerate(items)))
+        elif len(items) == 1:
+            self._write(items[0] + "\n")
+        else:
+            # One file that claims two profiles: its reports as an array.
+            self._write("[" + ",".join(items) + "]\n")
+        self.count += len(items)
 
     def end(self) -> None:
         if self.format == "json" and self.several:
@@ -510,6 +590,19 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         error_line(f"error: argument --profile: {profile_problem}")
         return EXIT_ERROR
 
+    usage_problem = _check_combinations(args)
+    if usage_problem is not None:
+        parser.print_usage(stderr)
+        error_line(f"error: {usage_problem}")
+        return EXIT_ERROR
+    acceptance = _outputs.Acceptance(ignored_rules=frozenset(args.ignore))
+    if args.baseline is not None:
+        try:
+            acceptance.accepted = _outputs.read_baseline(args.baseline)
+        except _outputs.BaselineError as error:
+            error_line(f"error: {error}")
+            return EXIT_ERROR
+
     limits = limits_from_args(args)
     options = {"profile": args.profile, "limits": limits}
 
@@ -517,9 +610,27 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     if not inputs:
         error_line("error: no PDF files to validate")
         return EXIT_ERROR
+    if args.resume is not None:
+        args.output, args.format = args.resume, "jsonl"
     if args.output is not None and output_among_inputs(args.output, inputs):
         error_line(f"error: --output {display_name(args.output)} is one of the files to validate")
         return EXIT_ERROR
+    append = False
+    recorded_compliant = True
+    if args.resume is not None:
+        try:
+            recorded = resume_point(args.resume)
+        except OSError as error:
+            error_line(f"error: cannot resume {display_name(args.resume)}: {error.strerror or error}")
+            return EXIT_ERROR
+        append = True
+        skipped = sum(1 for item in inputs if item.name in recorded)
+        inputs = [item for item in inputs if item.name not in recorded]
+        if skipped:
+            error_line(f"resuming: {skipped} file(s) already recorded in {display_name(args.resume)}")
+        recorded_compliant = _recorded_compliant(args.resume, acceptance)
+        if not inputs:
+            return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
 
     stdin_data: bytes | None = None
     stdin_error: str | None = None
@@ -532,7 +643,7 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     output_name = display_name(args.output) if args.output is not None else "standard output"
     if args.output is not None:
         try:
-            out_stream: IO[bytes] = open(args.output, "wb")  # noqa: SIM115  closed below
+            out_stream: IO[bytes] = open(args.output, "ab" if append else "wb")  # noqa: SIM115  closed below
         except OSError as error:
             error_line(f"error: cannot write {output_name}: {error.strerror or error}")
             return EXIT_ERROR
@@ -543,6 +654,10 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     progress = Progress(stderr, len(inputs), enabled=several and stderr.isatty())
     writer = Writer(out_stream, args.format, args.fast, args.max_failures, several)
     compliant = not_compliant = errors = 0
+    summary = _outputs.Summary(acceptance) if args.summary else None
+    kept: list[Outcome] = []  # for the outputs written at the end
+    keep = args.format in ("junit", "sarif")
+    baseline: set[tuple[str, str]] = set()
     started = time.monotonic()
     pool_busy = threading.Event()  # set while validations may still be running on the pool
 
@@ -560,16 +675,26 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
             writer.begin()
             pool_busy.set()
             for outcome in run_in_order(work, inputs, args.jobs, progress.advance):
+                if summary is not None:
+                    summary.add(outcome)
+                if keep:
+                    kept.append(outcome)
                 if outcome.error is not None:
                     errors += 1
                     progress.message(f"vantle: {printable(outcome.name)}: {printable(outcome.error)}")
                     continue
-                if outcome.is_compliant:
+                if args.write_baseline is not None:
+                    baseline |= _outputs.baseline_pairs(outcome)
+                if _complies(outcome, acceptance):
                     compliant += 1
                 else:
                     not_compliant += 1
                 writer.add(outcome)
             pool_busy.clear()
+            if args.format == "junit":
+                writer.write_text(_outputs.junit_xml(kept, acceptance, time.monotonic() - started))
+            elif args.format == "sarif":
+                writer.write_text(_outputs.sarif_json(kept, acceptance, _outputs.package_version()))
             writer.end()
             if out_stream is not sys.stdout.buffer:
                 out_stream.close()
@@ -608,6 +733,20 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         return EXIT_INTERRUPTED
     progress.finish()
 
+    if args.write_baseline is not None:
+        try:
+            with open(args.write_baseline, "w", encoding="utf-8") as stream:
+                stream.write(_outputs.baseline_json(baseline))
+        except OSError as error:
+            error_line(f"error: cannot write {display_name(args.write_baseline)}: {error.strerror or error}")
+            return EXIT_ERROR
+    if summary is not None:
+        # Beside machine-readable output on standard output the table goes to standard error.
+        machine = args.format != "text" and args.output is None
+        target = stderr if machine else sys.stdout
+        target.write(printable_lines(summary.text()))
+        target.flush()
+
     if several:
         seconds = time.monotonic() - started
         stderr.write(
@@ -618,9 +757,97 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
 
     if errors:
         return EXIT_ERROR
-    if not_compliant:
+    if not_compliant or not recorded_compliant:
         return EXIT_NOT_COMPLIANT
     return EXIT_COMPLIANT
+
+
+def _check_combinations(args: argparse.Namespace) -> str | None:
+    if args.resume is not None:
+        if args.output is not None:
+            return "--resume names the output file; do not give --output as well"
+        if args.format not in ("text", "jsonl"):
+            return "--resume writes JSON lines; --format must be jsonl or left out"
+    if args.fast:
+        needs_failures = [
+            name
+            for name, given in (
+                ("--format junit", args.format == "junit"),
+                ("--format sarif", args.format == "sarif"),
+                ("--ignore", bool(args.ignore)),
+                ("--baseline", args.baseline is not None),
+                ("--write-baseline", args.write_baseline is not None),
+            )
+            if given
+        ]
+        if needs_failures:
+            return f"{needs_failures[0]} needs the failures: it cannot be combined with --fast"
+    return None
+
+
+def _complies(outcome: Outcome, acceptance: _outputs.Acceptance) -> bool:
+    if outcome.reports:
+        return all(acceptance.complies(outcome.name, r) for r in outcome.reports)
+    return outcome.is_compliant
+
+
+def printable_lines(text: str) -> str:
+    return "".join(printable(line) + "\n" for line in text.splitlines())
+
+
+def resume_point(path: str) -> set[str]:
+    """The files already recorded in a JSON-lines output, after cutting it back to what is known
+    to be whole.
+
+    A run killed mid-write leaves a partial last line, and a file's lines (one per claimed
+    profile) may be cut between them; so the partial line and every line of the last recorded
+    file are removed, and that file is validated again. A missing file is an empty record."""
+    try:
+        stream = open(path, "r+b")  # noqa: SIM115  closed below
+    except FileNotFoundError:
+        return set()
+    with stream:
+        data = stream.read()
+        lines: list[tuple[int, str]] = []  # (offset where the line ends, file name)
+        offset = 0
+        while True:
+            end = data.find(b"\n", offset)
+            if end < 0:
+                break
+            try:
+                item = json.loads(data[offset:end].decode("utf-8", "surrogateescape"))
+            except ValueError:
+                break  # a damaged line: nothing after it is trusted
+            if not isinstance(item, dict) or not isinstance(item.get("file"), str):
+                break
+            lines.append((end + 1, item["file"]))
+            offset = end + 1
+        if lines:
+            last = lines[-1][1]
+            while lines and lines[-1][1] == last:
+                lines.pop()
+        keep = lines[-1][0] if lines else 0
+        if keep != len(data):
+            stream.truncate(keep)
+        return {name for _, name in lines}
+
+
+def _recorded_compliant(path: str, acceptance: _outputs.Acceptance) -> bool:
+    """Whether every result recorded in a JSON-lines output complies, after acceptance."""
+    if not os.path.exists(path):
+        return True
+    with open(path, "rb") as stream:
+        for line in stream:
+            item = json.loads(line)
+            if "compliant" in item and "failures" not in item:
+                if not item["compliant"]:
+                    return False
+                continue
+            for failure in item.get("failures", []):
+                rule = failure.get("rule")
+                if rule not in acceptance.ignored_rules and (item["file"], rule) not in acceptance.accepted:
+                    return False
+    return True
 
 
 def _discard(stream: IO[bytes], path: str) -> None:

@@ -1,0 +1,58 @@
+"""vantle.batch.validate_many: threads by default, any concurrent.futures executor, a Dask cluster."""
+
+from __future__ import annotations
+
+import concurrent.futures
+from pathlib import Path
+
+import pytest
+
+import vantle
+from vantle.batch import validate_many
+
+CORPUS = Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
+
+
+def _in_process(path: str) -> list[str] | str:
+    try:
+        return [r.to_json() for r in vantle.validate_claims(path)]
+    except vantle.ValidationError as error:
+        return type(error).__name__
+
+
+def _results(results) -> dict[str, list[str] | str]:
+    out = {}
+    for result in results:
+        assert result.path not in out, "every path is validated once"
+        out[result.path] = [r.to_json() for r in result.reports] if result.error is None else result.error_type
+    return out
+
+
+def test_threads_and_a_process_pool_agree_with_in_process_runs(write, pdfa1b_pdf, bad_header_pdfa2b_pdf, plain_pdf):
+    paths = [
+        str(write("a.pdf", pdfa1b_pdf)),
+        str(write("b.pdf", bad_header_pdfa2b_pdf)),
+        str(write("c.pdf", plain_pdf)),
+        str(write("d.pdf", b"not a pdf")),
+    ]
+    expected = {p: _in_process(p) for p in paths}
+    assert _results(validate_many(paths)) == expected
+    assert _results(validate_many(iter(paths), max_pending=1)) == expected
+    with concurrent.futures.ProcessPoolExecutor(max_workers=2) as pool:
+        assert _results(validate_many(paths, executor=pool)) == expected
+    explicit = list(validate_many(paths[:1], profile="2b"))
+    assert explicit[0].reports[0].profile.value == "2b"
+
+
+def test_a_dask_local_cluster_gives_the_in_process_reports():
+    distributed = pytest.importorskip("distributed")
+    files = sorted(CORPUS.rglob("*.pdf"))[:40]
+    if len(files) < 40:
+        pytest.skip("the conformance corpus is not beside the checkout")
+    paths = [str(f) for f in files]
+    expected = {p: _in_process(p) for p in paths}
+    with distributed.LocalCluster(
+        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None
+    ) as cluster, distributed.Client(cluster) as client:
+        got = _results(validate_many(paths, executor=client.get_executor()))
+    assert got == expected
