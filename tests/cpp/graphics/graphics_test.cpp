@@ -268,6 +268,27 @@ TEST(Graphics, ManyGraphicsStatesNamingOneHalftoneStayBounded) {
     EXPECT_EQ(got.summary.value().extgstate_soft_masks.size(), std::size_t{kStates});
 }
 
+// A deep chain of transparency groups, the top one drawn again and again: one finding per form.
+TEST(Graphics, DeepGroupChainDrawnRepeatedly) {
+    constexpr int kDepth = 40, kDraws = 200;
+    std::string page_content;
+    for (int i = 0; i < kDraws; ++i) page_content += "/F Do ";
+    PdfWriter w = page_with("/XObject << /F 100 0 R >>", page_content);
+    for (int i = 0; i < kDepth; ++i) {
+        const bool last = i + 1 == kDepth;
+        w.stream(100 + i,
+                 "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Group << /S /Transparency >> /Resources << " +
+                     (last ? std::string() : "/XObject << /F " + std::to_string(101 + i) + " 0 R >>") + " >>",
+                 last ? "0 0 1 1 re f" : "/F Do");
+    }
+    const Inspected got = inspect(w.build());
+    ASSERT_TRUE(got.summary.ok());
+    const auto& groups = got.summary.value().transparency_groups;
+    ASSERT_EQ(groups.size(), std::size_t{kDepth});
+    EXPECT_EQ(groups.front().object_id, (PdfObjectId{100, 0}));
+    EXPECT_EQ(got.summary.value().pages_with_transparency_missing_cs.size(), 1u);
+}
+
 // A painted image with a soft mask makes the page transparent: PDF/A-1 forbids the mask, PDF/A-2
 // wants a blending space unless the output intent provides one.
 TEST(Graphics, SoftMaskedImageAndBlendingSpace) {
