@@ -161,6 +161,9 @@ struct CollectContext {
     color::RowInput color_input() const {
         return {inspections.icc_based, doc().output_intents_summary, doc().catalog_reference};
     }
+    graphics::RowInput graphics_input() const {
+        return {inspections.graphics, inspections.content, color::pdfa_output_color_space(doc().output_intents_summary)};
+    }
     stream_safety::RowInput stream_safety_input() const {
         const content::ContentExecutionSummary& walk = inspections.content;
         return {inspections.stream_safety, walk.has_odd_hex_string, walk.has_non_hex_character};
@@ -200,7 +203,7 @@ const RuleGroup kPdfaGroups[] = {
     {"icc based", S::IccBased, false, VANTLE_ROWS(color, IccBased, c.color_input())},
     {"device colour", S::IccBased, false, VANTLE_ROWS(color, DeviceColour, c.color_input())},
     {"xobjects", S::XObjects, false, VANTLE_ROWS(xobjects, XObjects, {c.inspections.xobjects})},
-    {"graphics", S::Graphics, false, VANTLE_ROWS(graphics, Graphics, {c.inspections.graphics})},
+    {"graphics", S::Graphics, false, VANTLE_ROWS(graphics, Graphics, c.graphics_input())},
     {"graphics-state nesting", S::Graphics, false, VANTLE_ROWS(content, GraphicsStateNesting, c.content_input())},
     {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, Annotations, {c.inspections.annotations})},
     {"actions", S::Actions, false, VANTLE_ROWS(actions, Actions, {c.inspections.actions})},

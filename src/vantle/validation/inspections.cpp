@@ -3,6 +3,7 @@
 #include "vantle/color/inspect.hpp"
 #include "vantle/content/executor.hpp"
 #include "vantle/fonts/inspect.hpp"
+#include "vantle/graphics/inspect.hpp"
 #include "vantle/stream_safety/inspect.hpp"
 
 namespace vantle {
@@ -51,6 +52,16 @@ PdfResult<Unit> inspect_colour(InspectionContext& ctx, InspectionSummary& summar
     return Unit{};
 }
 
+// The graphics rows are PDF/A rows only.
+PdfResult<Unit> inspect_graphics(InspectionContext& ctx, InspectionSummary& summary) {
+    if (is_pdfua(ctx.profile)) return Unit{};
+    static const std::vector<pdf::PageEntry> kNoPages;
+    const ValidationPreparation& prep = ctx.preparation;
+    const auto& pages = prep.pages ? *prep.pages : kNoPages;
+    VANTLE_TRY(summary.graphics, graphics::inspect({*prep.document, summary.content, pages, ctx.limits}));
+    return Unit{};
+}
+
 PdfResult<Unit> inspect_stream_safety(InspectionContext& ctx, InspectionSummary& summary) {
     static const syntax::SyntaxSummary kNoSyntax;
     const ValidationPreparation& prep = ctx.preparation;
@@ -76,7 +87,7 @@ const StageStep kStageTable[12] = {
     {S::Content, inspect_content},
     {S::IccBased, inspect_colour},
     {S::XObjects, nullptr},
-    {S::Graphics, nullptr},
+    {S::Graphics, inspect_graphics},
     {S::Actions, nullptr},
     {S::Forms, nullptr},
     {S::Annotations, nullptr},
