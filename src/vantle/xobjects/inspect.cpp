@@ -30,7 +30,7 @@ bool stored_as_jpeg2000(const Dictionary& dict) {
 
 class Walk {
 public:
-    Walk(const InspectInput& in)
+    explicit Walk(const InspectInput& in)
         : document_(in.document), limits_(in.limits), total_(in.content.decoded_content_bytes) {}
 
     PdfResult<Unit> inspect(const content::XObjectUse& use);
