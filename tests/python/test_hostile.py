@@ -323,6 +323,25 @@ def case_content_predictor_columns_4g():
                     b"/DecodeParms << /Predictor 12 /Columns 4294967295 >>")
 
 
+IMAGE_JPX = b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB"
+
+
+def _jpx_page(data: bytes, filters: bytes) -> bytes:
+    return one_page(b"/Im Do", resources=b"<< /XObject << /Im 10 0 R >> >>",
+                    extra={10: stream(data, IMAGE_JPX + b" /Filter " + filters)})
+
+
+def case_jpeg2000_nested_header_boxes():
+    # A million jp2h boxes, each holding the next: a box walk that recursed would go a million deep.
+    levels = 1_000_000
+    data = b"".join((8 * (levels - i)).to_bytes(4, "big") + b"jp2h" for i in range(levels))
+    return _jpx_page(zlib.compress(data), b"[/FlateDecode /JPXDecode]")
+
+
+def case_jpeg2000_flate_bomb():
+    return _jpx_page(flate_bomb(*ONE_GIB_OF_SPACES), b"[/FlateDecode /JPXDecode]")
+
+
 def _sample_document() -> bytes:
     font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
     return one_page(zlib.compress(b"BT /F1 12 Tf 10 10 Td (truncated) Tj ET " * 50), xmp=XMP_1B,
@@ -353,6 +372,7 @@ CASES = {
     "form-fan-out": (case_form_bomb, "2b", {}, REPORT_OR_LIMIT),
     "tounicode-range-bomb": (case_tounicode_range_bomb, "2u", {}, REPORT_OR_LIMIT),
     "xmp-entity-expansion": (case_xmp_entity_expansion, None, {}, REPORT_OR_LIMIT | {"ProfileError"}),
+    "jpeg2000-flate-bomb": (case_jpeg2000_flate_bomb, "2b", {}, REPORT_OR_LIMIT),
     # nesting
     "nested-arrays-catalog": (case_nested_arrays_in_catalog, "1b", {}, REPORT_OR_LIMIT),
     # The reader refuses nesting this deep, so the page cannot be read: a parse error, never a
@@ -382,6 +402,7 @@ CASES = {
     "object-number-two-billion": (case_object_number_two_billion, "1b", {}, REPORT_OR_LIMIT),
     "xref-stream-size-two-billion": (case_xref_stream_size_two_billion, "2b", {}, REPORT_OR_LIMIT),
     "xref-stream-index-two-billion": (case_xref_stream_index_two_billion, "2b", {}, LOADABLE_OR_REFUSED),
+    "jpeg2000-nested-header-boxes": (case_jpeg2000_nested_header_boxes, "2b", {}, {"report"}),
     # predictor rows sized before any data is read
     "content-predictor-columns-4g": (case_content_predictor_columns_4g, "2b", {}, REPORT_OR_LIMIT),
     # direct objects beyond the object budget

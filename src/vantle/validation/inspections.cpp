@@ -5,6 +5,7 @@
 #include "vantle/fonts/inspect.hpp"
 #include "vantle/graphics/inspect.hpp"
 #include "vantle/stream_safety/inspect.hpp"
+#include "vantle/xobjects/inspect.hpp"
 
 namespace vantle {
 
@@ -62,6 +63,12 @@ PdfResult<Unit> inspect_graphics(InspectionContext& ctx, InspectionSummary& summ
     return Unit{};
 }
 
+PdfResult<Unit> inspect_xobjects(InspectionContext& ctx, InspectionSummary& summary) {
+    VANTLE_TRY(summary.xobjects,
+               xobjects::inspect({*ctx.preparation.document, summary.content, ctx.limits, ctx.plan.xobjects}));
+    return Unit{};
+}
+
 PdfResult<Unit> inspect_stream_safety(InspectionContext& ctx, InspectionSummary& summary) {
     static const syntax::SyntaxSummary kNoSyntax;
     const ValidationPreparation& prep = ctx.preparation;
@@ -86,7 +93,7 @@ const StageStep kStageTable[12] = {
     {S::DocumentFeatures, inspect_features},
     {S::Content, inspect_content},
     {S::IccBased, inspect_colour},
-    {S::XObjects, nullptr},
+    {S::XObjects, inspect_xobjects},
     {S::Graphics, inspect_graphics},
     {S::Actions, nullptr},
     {S::Forms, nullptr},
