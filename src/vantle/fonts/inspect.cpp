@@ -112,12 +112,18 @@ public:
     PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream) override;
     PdfResult<TrueTypeEncodingFacts> truetype_encoding(const Dictionary& font) override;
     PdfResult<std::shared_ptr<const CmapDecoder>> shown_cmap_decoder(const Object* encoding) override;
+    // The decoder of a Type 0 font's /Encoding entry as found.
+    PdfResult<std::shared_ptr<const CmapDecoder>> cmap_decoder(const Object* encoding);
 
     FontEmbeddingSummary summary;
     FontInventory inventory;
 
     PdfResult<Unit> record_font(const ResourceKey& key, const ObjectPtr& object, const std::string& description,
                                 std::int64_t mode);
+    // Step 4 of the inspection: a font's shown bytes and text runs as the content walk recorded
+    // them, their distinct bytes, and for Type 0 fonts the distinct CIDs through the CMap.
+    void record_shown_text(const content::FontUse& use);
+    PdfResult<Unit> decode_rendered_cids();
     PdfResult<Unit> scan_embedded_cmaps();
     void finish();
 
@@ -190,6 +196,10 @@ private:
     std::vector<std::unique_ptr<Type1Program>> unkeyed_type1_programs_;
     std::vector<std::unique_ptr<CachedCffProgram>> unkeyed_cff_programs_;
     std::vector<std::unique_ptr<std::optional<RawTrueType>>> unkeyed_truetype_programs_;
+    // The decoder of a Type 0 font's /Encoding entry: built once per CMap object, and once per
+    // predefined name.
+    std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders_;
+    std::map<std::string, std::shared_ptr<const CmapDecoder>, std::less<>> named_cmap_decoders_;
 };
 
 // Font programs and CMap streams are decoded once per run, charged to the run's total together
@@ -282,16 +292,9 @@ PdfResult<const RawTrueType*> Scanner::truetype_program(const pdf::Stream& strea
     return *view ? &**view : static_cast<const RawTrueType*>(nullptr);
 }
 
-// The decoder of a Type 0 font's /Encoding, for the glyph checks' reading of text runs.
+// The glyph checks read text runs through the same decoders as the rendered CIDs.
 PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::shown_cmap_decoder(const Object* encoding) {
-    VANTLE_TRY(const Object* resolved, resolve(encoding));
-    if (const std::string* name = resolved ? resolved->as_name() : nullptr)
-        return std::make_shared<const CmapDecoder>(cmap_decoder_for_name(*name));
-    if (const pdf::Stream* stream = resolved ? resolved->as_stream() : nullptr) {
-        VANTLE_TRY(const StreamBytes* program, stream_bytes(*stream));
-        return std::make_shared<const CmapDecoder>(cmap_decoder_for_program(program->bytes));
-    }
-    return std::make_shared<const CmapDecoder>(CmapDecoder::unavailable());
+    return cmap_decoder(encoding);
 }
 
 // The cmap encoding records of a descriptor's FontFile2 program, when the font reader opens it.
@@ -662,6 +665,74 @@ PdfResult<Unit> Scanner::record_font(const ResourceKey& key, const ObjectPtr& ob
     return Unit{};
 }
 
+void Scanner::record_shown_text(const content::FontUse& use) {
+    auto it = inventory.fonts.find(use.key);
+    if (it == inventory.fonts.end()) return;  // ignored font (unknown subtype, not a dictionary)
+    FontRecord& record = it->second;
+    // Visible text only, including the visible uses after a first invisible one. The walk keeps a
+    // run per page and marked content; the font keeps each distinct visible string once, so text
+    // repeated on every page costs nothing more here.
+    for (const content::FontTextRun& run : use.text_runs) {
+        if (run.visible && record.visible_strings.insert(run.shown_bytes).second) {
+            record.shown_bytes += run.shown_bytes;
+            record.unique_shown_bytes.insert(run.shown_bytes.begin(), run.shown_bytes.end());
+        }
+    }
+    record.text_runs.insert(record.text_runs.end(), use.text_runs.begin(), use.text_runs.end());
+}
+
+PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::cmap_decoder(const Object* encoding) {
+    const std::optional<PdfObjectId> id = encoding ? encoding->as_reference() : std::nullopt;
+    if (id) {
+        if (auto it = cmap_decoders_.find(*id); it != cmap_decoders_.end()) return it->second;
+    }
+    VANTLE_TRY(const Object* resolved, resolve(encoding));
+    std::shared_ptr<const CmapDecoder> decoder;
+    if (const std::string* name = resolved ? resolved->as_name() : nullptr) {
+        auto found = named_cmap_decoders_.find(*name);
+        if (found == named_cmap_decoders_.end())
+            found = named_cmap_decoders_
+                        .emplace(*name, std::make_shared<const CmapDecoder>(cmap_decoder_for_name(*name)))
+                        .first;
+        decoder = found->second;
+    } else if (const pdf::Stream* stream = resolved ? resolved->as_stream() : nullptr) {
+        VANTLE_TRY(const StreamBytes* program, stream_bytes(*stream));
+        decoder = std::make_shared<const CmapDecoder>(cmap_decoder_for_program(program->bytes));
+    } else {
+        decoder = std::make_shared<const CmapDecoder>(CmapDecoder::unavailable());
+    }
+    if (id) cmap_decoders_.emplace(*id, decoder);
+    return decoder;
+}
+
+PdfResult<Unit> Scanner::decode_rendered_cids() {
+    for (auto& [key, record] : inventory.fonts) {
+        if (record.subtype != "Type0" || record.shown_bytes.empty()) continue;
+        VANTLE_TRY(const Object* resolved, resolve(record.object.get()));
+        const Dictionary* font = resolved ? resolved->as_dictionary() : nullptr;
+        const Object* encoding = font ? font->get("Encoding") : nullptr;
+        record.rendered_cids = FontRecord::Cids::Unavailable;
+        if (!encoding) continue;
+        VANTLE_TRY(std::shared_ptr<const CmapDecoder> decoder, cmap_decoder(encoding));
+        // Each string on its own: a code never runs from one shown string into the next.
+        bool decoded = true;
+        for (const std::string& shown : record.visible_strings) {
+            std::optional<std::vector<std::uint16_t>> cids = decoder->decode(shown);
+            if (!cids) {
+                decoded = false;
+                break;
+            }
+            record.unique_rendered_cids.insert(cids->begin(), cids->end());
+        }
+        if (!decoded) {
+            record.unique_rendered_cids.clear();
+            continue;
+        }
+        record.rendered_cids = FontRecord::Cids::Decoded;
+    }
+    return Unit{};
+}
+
 // Every embedded CMap stream of the file, used or not: a CID above 65,535 cannot be addressed.
 PdfResult<Unit> Scanner::scan_embedded_cmaps() {
     for (const PdfObjectId& id : document_.object_ids()) {
@@ -730,7 +801,10 @@ PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory
     if (input.font_details != InspectionNeed::NotApplicable) {
         for (const content::FontUse& use : input.content.fonts) {
             VANTLE_CHECK(scanner.record_font(use.key, use.object, use.description, use.rendering_mode));
+            scanner.record_shown_text(use);
         }
+        VANTLE_CHECK(scanner.decode_rendered_cids());
+        VANTLE_CHECK(inspect_rendered_glyphs(scanner, scanner.inventory, scanner.summary));
     }
     VANTLE_CHECK(scanner.scan_embedded_cmaps());
     if (input.font_details != InspectionNeed::NotApplicable) scanner.finish();
