@@ -203,7 +203,8 @@ def test_missing_truetype_glyph_message_names_the_byte():
     ],
 )
 def test_type1_subset_charset(charset, shown, expected_2b, expected_ua1):
-    font = _simple("Type1", "FontFile", TYPE1, base_font="/ABCDEF+Fixture", charset=charset)
+    # The rendered check reads glyph names through /Encoding (no StandardEncoding fallback).
+    font = _simple("Type1", "FontFile", TYPE1, base_font="/ABCDEF+Fixture", charset=charset, encoding=WIN)
     data = _document(font, b"BT /F1 12 Tf " + shown + b" Tj ET")
     assert _rules(data, "2b") == expected_2b
     assert _rules(data, "ua1") == expected_ua1

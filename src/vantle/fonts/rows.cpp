@@ -101,7 +101,7 @@ constexpr R kPdfUa[] = {
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{
-    {kDictionaries, {}, {}, {}, {}, kEmbedding, kPdfUa}};
+    {kDictionaries, {}, {}, {}, kNotdef, kEmbedding, kPdfUa}};
 
 }  // namespace
 
