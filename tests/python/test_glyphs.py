@@ -337,3 +337,24 @@ def test_hostile_programs_end_in_a_report(program, key, subtype, file_subtype):
     for profile in ("1b", "2b", "ua1"):
         report = vantle.validate_pdf_bytes(data, profile=profile)
         assert report.failures is not None
+
+
+# A CIDFontType0 whose CFF program is not CID-keyed selects glyphs by CID as glyph index.
+@pytest.mark.parametrize("content, expected", [
+    (b"<00010002>", []),
+    (b"<0005>", ["PDFA2B-TRUETYPE-GLYPH-PRESENCE-001"]),
+])
+def test_name_keyed_cff_in_a_cidfont(content, expected):
+    def build(pdf):
+        program = pdf.make_stream(BARE_CFF)
+        program.Subtype = pikepdf.Name.CIDFontType0C
+        cid = pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType0, BaseFont=pikepdf.Name("/Fixture"),
+            CIDSystemInfo=pikepdf.Dictionary(Registry=pikepdf.String("Adobe"), Ordering=pikepdf.String("Identity"),
+                                             Supplement=0),
+            FontDescriptor=_descriptor(pdf, "/Fixture", 4, FontFile3=program), DW=500)
+        return pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name("/Fixture"),
+            Encoding=pikepdf.Name("/Identity-H"), DescendantFonts=[pdf.make_indirect(cid)]))
+    data = _document(build, b"BT /F1 12 Tf " + content + b" Tj ET")
+    assert _rules(data, "2b") == expected

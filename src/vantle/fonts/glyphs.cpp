@@ -226,6 +226,30 @@ PdfResult<std::optional<CidWidths>> Checks::cid_widths(const Dictionary& cidfont
     return std::optional<CidWidths>(std::move(out));
 }
 
+// A CIDFontType0 program that is not CID-keyed selects its glyphs by CID as glyph index
+// (ISO 32000-1 9.7.4.2); a CID-keyed one through its charset.
+std::optional<std::uint16_t> cff_glyph_for_cid(const ParsedCffProgram& parsed, std::uint16_t cid) {
+    if (!parsed.cid_keyed) {
+        if (cid < parsed.glyph_names.size()) return cid;
+        return std::nullopt;
+    }
+    auto it = parsed.glyph_by_cid.find(cid);
+    if (it == parsed.glyph_by_cid.end()) return std::nullopt;
+    return it->second;
+}
+
+// The CIDs other than 0 a CIDFontType0 program holds, ascending.
+std::set<std::uint32_t> cff_program_cids(const ParsedCffProgram& parsed) {
+    std::set<std::uint32_t> cids;
+    if (!parsed.cid_keyed) {
+        for (std::uint32_t cid = 1; cid < parsed.glyph_names.size(); ++cid) cids.insert(cid);
+    } else {
+        for (const auto& [cid, glyph] : parsed.glyph_by_cid)
+            if (cid != 0) cids.insert(cid);
+    }
+    return cids;
+}
+
 bool is_simple_type1(const std::string& subtype) { return subtype == "Type1" || subtype == "MMType1"; }
 
 // 1. PDF/A: .notdef selected by a rendered byte or CID, whether visible or embedded or not.
@@ -468,13 +492,13 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
                 fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered CID");
                 continue;
             }
-            auto it = parsed->glyph_by_cid.find(cid);
-            if (it == parsed->glyph_by_cid.end()) {
+            auto glyph = cff_glyph_for_cid(*parsed, cid);
+            if (!glyph) {
                 fail(summary_.missing_truetype_glyphs, record,
                      "has no embedded CIDFontType0C glyph for rendered CID " + std::to_string(cid));
                 continue;
             }
-            auto width = program->cid_glyph_width(it->second);
+            auto width = program->cid_glyph_width(*glyph);
             auto stated = widths->width_for(cid);
             if (width && stated && over_tolerance(*width, *stated))
                 fail(summary_.inconsistent_truetype_widths, record,
@@ -632,8 +656,8 @@ PdfResult<Unit> Checks::program_cid_set(const FontRecord& record) {
         VANTLE_TRY(CachedCffProgram* program, source_.cff_program(*file));
         const ParsedCffProgram* parsed = program->parsed();
         if (!parsed) return Unit{};
-        for (const auto& [cid, glyph] : parsed->glyph_by_cid) {
-            if (cid != 0 && !cid_set_contains(bits, cid)) {
+        for (std::uint32_t cid : cff_program_cids(*parsed)) {
+            if (!cid_set_contains(bits, cid)) {
                 fail(summary_.invalid_cid_subset_cidsets_pdfua1, record, message);
                 break;
             }
