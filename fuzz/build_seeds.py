@@ -56,7 +56,35 @@ def generated() -> list[tuple[str, bytes]]:
         out.extend(rich_documents())
     except Exception as e:  # pikepdf missing or changed: the template seeds still do
         print(f"build_seeds: skipping pikepdf documents: {e}", file=sys.stderr)
+    try:
+        out.extend(font_program_documents())
+    except Exception as e:  # fontTools missing or changed
+        print(f"build_seeds: skipping font program documents: {e}", file=sys.stderr)
     return out
+
+
+def font_program_documents() -> list[tuple[str, bytes]]:
+    """Pages showing text with embedded TrueType, CFF, CID-keyed and Type 1 programs, sound and
+    hostile (truncated tables, offsets past the end, INDEX counts beyond the data), so that the
+    mutations reach the program readers."""
+    import pikepdf
+    import test_glyphs as g
+
+    win = pikepdf.Name.WinAnsiEncoding
+    fonts = {
+        "font-truetype": g._simple("TrueType", "FontFile2", g.TRUETYPE, encoding=win),
+        "font-truetype-symbol": g._simple("TrueType", "FontFile2", g.TRUETYPE_SYMBOL, flags=4),
+        "font-type1c": g._simple("Type1", "FontFile3", g.BARE_CFF, file_subtype="Type1C"),
+        "font-type1": g._simple("Type1", "FontFile", g.TYPE1, base_font="/ABCDEF+Fixture", charset="/A/B"),
+        "font-cidtype2": g._type0(b"\x60"),
+        "font-hostile-cff": g._simple("Type1", "FontFile3", g._hostile_cff(), file_subtype="Type1C"),
+        "font-hostile-truetype": g._simple("TrueType", "FontFile2", g._hostile_truetype(), encoding=win),
+    }
+    docs = []
+    for name, font in fonts.items():
+        content = b"BT /F1 12 Tf <00010002> Tj ET" if "cid" in name else b"BT /F1 12 Tf (ABC) Tj ET"
+        docs.append((name, g._document(font, content)))
+    return docs
 
 
 def rich_documents() -> list[tuple[str, bytes]]:

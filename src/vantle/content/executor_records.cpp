@@ -347,6 +347,7 @@ PdfResult<Unit> ContentExecutor::record_font_use(const SelectedFont& font, std::
     if (mode != 3 && !found->second) {
         VANTLE_CHECK(hold(bytes.size()));
         use.shown_bytes += bytes;
+        use.text_runs[found->first].visible = true;
         found->second = true;
     }
     return Unit{};

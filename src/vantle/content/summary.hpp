@@ -70,6 +70,8 @@ struct FontTextRun {
     std::optional<PdfObjectId> page_object_id;
     bool actual_text_present = false;
     std::uint64_t repeats = 1;
+    // Some showing of the run was not in rendering mode 3: its bytes are in the font's shown_bytes.
+    bool visible = false;
 };
 
 struct FontUse {

@@ -12,8 +12,13 @@
 #include <tuple>
 
 #include "vantle/core/utf8.hpp"
+#include "vantle/encodings/font_encodings.hpp"
+#include "vantle/fonts/cff.hpp"
 #include "vantle/fonts/cmap.hpp"
+#include "vantle/fonts/glyphs.hpp"
 #include "vantle/fonts/predefined_cmaps.hpp"
+#include "vantle/fonts/truetype.hpp"
+#include "vantle/fonts/type1_program.hpp"
 
 namespace vantle::fonts {
 namespace {
@@ -73,6 +78,7 @@ public:
         FT_Done_Face(face);
         return ok;
     }
+    void* library() const { return library_; }
 
 private:
     FT_Library library_ = nullptr;
@@ -85,16 +91,39 @@ std::string font_failure(const std::string& description, std::string_view messag
     return out;
 }
 
-class Scanner {
+class Scanner : public GlyphSource {
 public:
     Scanner(const InspectInput& in)
         : document_(in.document), limits_(in.limits), total_(in.content.decoded_content_bytes) {}
+
+    // What the glyph checks read through the inspection's caches.
+    const pdf::Document& source_document() const override { return document_; }
+    std::size_t reference_depth() const override { return depth(); }
+    PdfResult<const Object*> resolve_value(const Object* value) const override { return resolve(value); }
+    PdfResult<std::string_view> program_bytes(const pdf::Stream& stream) override {
+        VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+        return std::string_view(bytes->bytes);
+    }
+    PdfResult<bool> accepted_program(std::string_view key, const pdf::Stream& stream) override {
+        return valid_font_program(key, stream);
+    }
+    PdfResult<const Type1Program*> type1_program(const pdf::Stream& stream) override;
+    PdfResult<CachedCffProgram*> cff_program(const pdf::Stream& stream) override;
+    PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream) override;
+    PdfResult<TrueTypeEncodingFacts> truetype_encoding(const Dictionary& font) override;
+    PdfResult<std::shared_ptr<const CmapDecoder>> shown_cmap_decoder(const Object* encoding) override;
+    // The decoder of a Type 0 font's /Encoding entry as found.
+    PdfResult<std::shared_ptr<const CmapDecoder>> cmap_decoder(const Object* encoding);
 
     FontEmbeddingSummary summary;
     FontInventory inventory;
 
     PdfResult<Unit> record_font(const ResourceKey& key, const ObjectPtr& object, const std::string& description,
                                 std::int64_t mode);
+    // Step 4 of the inspection: a font's shown bytes and text runs as the content walk recorded
+    // them, their distinct bytes, and for Type 0 fonts the distinct CIDs through the CMap.
+    void record_shown_text(const content::FontUse& use);
+    PdfResult<Unit> decode_rendered_cids();
     PdfResult<Unit> scan_embedded_cmaps();
     void finish();
 
@@ -134,6 +163,17 @@ private:
                                   const std::optional<CidSystemInfo>& cmap_info);
     PdfResult<std::optional<std::string>> cmap_reference_name(const Dictionary& cmap) const;
 
+    // TrueType encoding rules and the /CIDToGIDMap rule.
+    struct CmapSummary {
+        std::size_t records = 0;
+        bool has_3_0 = false;
+        bool has_3_1 = false;
+    };
+    PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const Dictionary& descriptor);
+    PdfResult<bool> differences_are_unicode_compliant(const Dictionary& font, const Dictionary& encoding);
+    PdfResult<Unit> inspect_truetype_font(const Dictionary& font, const FontRecord& record);
+    PdfResult<Unit> inspect_cid_to_gid_map(const Dictionary& font, const FontRecord& record, std::int64_t mode);
+
     void fail(RuleFailures& list, const FontRecord& record, std::string_view message) {
         list.emplace_back(font_failure(record.description, message), record.object_id);
     }
@@ -149,6 +189,17 @@ private:
     std::vector<std::unique_ptr<CmapFacts>> unkeyed_facts_;
     std::map<std::string, std::optional<CidSystemInfo>, std::less<>> predefined_info_;
     std::set<ResourceKey> active_descendant_fonts_;
+    // Parsed programs keep views into `streams_` and faces of `reader_`, so they are declared after both.
+    std::map<PdfObjectId, std::unique_ptr<Type1Program>> type1_programs_;
+    std::map<PdfObjectId, std::unique_ptr<CachedCffProgram>> cff_programs_;
+    std::map<PdfObjectId, std::optional<RawTrueType>> truetype_programs_;
+    std::vector<std::unique_ptr<Type1Program>> unkeyed_type1_programs_;
+    std::vector<std::unique_ptr<CachedCffProgram>> unkeyed_cff_programs_;
+    std::vector<std::unique_ptr<std::optional<RawTrueType>>> unkeyed_truetype_programs_;
+    // The decoder of a Type 0 font's /Encoding entry: built once per CMap object, and once per
+    // predefined name.
+    std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders_;
+    std::map<std::string, std::shared_ptr<const CmapDecoder>, std::less<>> named_cmap_decoders_;
 };
 
 // Font programs and CMap streams are decoded once per run, charged to the run's total together
@@ -194,6 +245,193 @@ PdfResult<const CmapFacts*> Scanner::cmap_facts(const pdf::Stream& stream) {
     if (stream.id) return static_cast<const CmapFacts*>(&cmap_facts_.emplace(*stream.id, std::move(facts)).first->second);
     unkeyed_facts_.push_back(std::make_unique<CmapFacts>(std::move(facts)));
     return static_cast<const CmapFacts*>(unkeyed_facts_.back().get());
+}
+
+// The parsed forms of embedded programs live as long as the Scanner, once per program object, so
+// every font embedding the same program shares one reading.
+PdfResult<const Type1Program*> Scanner::type1_program(const pdf::Stream& stream) {
+    if (stream.id) {
+        if (auto it = type1_programs_.find(*stream.id); it != type1_programs_.end())
+            return static_cast<const Type1Program*>(it->second.get());
+    }
+    VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+    auto program = std::make_unique<Type1Program>(read_type1_program(bytes->bytes));
+    const Type1Program* out = program.get();
+    if (stream.id) type1_programs_.emplace(*stream.id, std::move(program));
+    else unkeyed_type1_programs_.push_back(std::move(program));
+    return out;
+}
+
+PdfResult<CachedCffProgram*> Scanner::cff_program(const pdf::Stream& stream) {
+    if (stream.id) {
+        if (auto it = cff_programs_.find(*stream.id); it != cff_programs_.end()) return it->second.get();
+    }
+    VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+    auto program = std::make_unique<CachedCffProgram>(reader_.library(), bytes->bytes);
+    CachedCffProgram* out = program.get();
+    if (stream.id) cff_programs_.emplace(*stream.id, std::move(program));
+    else unkeyed_cff_programs_.push_back(std::move(program));
+    return out;
+}
+
+PdfResult<const RawTrueType*> Scanner::truetype_program(const pdf::Stream& stream) {
+    const std::optional<RawTrueType>* view = nullptr;
+    if (stream.id) {
+        if (auto it = truetype_programs_.find(*stream.id); it != truetype_programs_.end()) view = &it->second;
+    }
+    if (!view) {
+        VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+        if (stream.id) {
+            view = &truetype_programs_.emplace(*stream.id, RawTrueType::parse(bytes->bytes)).first->second;
+        } else {
+            unkeyed_truetype_programs_.push_back(
+                std::make_unique<std::optional<RawTrueType>>(RawTrueType::parse(bytes->bytes)));
+            view = unkeyed_truetype_programs_.back().get();
+        }
+    }
+    return *view ? &**view : static_cast<const RawTrueType*>(nullptr);
+}
+
+// The glyph checks read text runs through the same decoders as the rendered CIDs.
+PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::shown_cmap_decoder(const Object* encoding) {
+    return cmap_decoder(encoding);
+}
+
+// The cmap encoding records of a descriptor's FontFile2 program, when the font reader opens it.
+PdfResult<std::optional<Scanner::CmapSummary>> Scanner::truetype_cmap_summary(const Dictionary& descriptor) {
+    VANTLE_TRY(const Object* file, entry(descriptor, "FontFile2"));
+    const pdf::Stream* stream = file ? file->as_stream() : nullptr;
+    if (!stream) return std::optional<CmapSummary>();
+    VANTLE_TRY(const StreamBytes* bytes, stream_bytes(*stream));
+    if (!reader_.accepts(bytes->bytes, FontReader::Kind::Sfnt)) return std::optional<CmapSummary>();
+    VANTLE_TRY(const RawTrueType* program, truetype_program(*stream));
+    if (!program || !program->cmap) return std::optional<CmapSummary>();
+    CmapSummary out;
+    out.records = program->cmap_records.size();
+    for (const CmapRecord& r : program->cmap_records) {
+        out.has_3_0 = out.has_3_0 || (r.platform == 3 && r.encoding == 0);
+        out.has_3_1 = out.has_3_1 || (r.platform == 3 && r.encoding == 1);
+    }
+    return std::optional<CmapSummary>(out);
+}
+
+PdfResult<TrueTypeEncodingFacts> Scanner::truetype_encoding(const Dictionary& font) {
+    TrueTypeEncodingFacts out;
+    VANTLE_TRY(const Object* encoding, entry(font, "Encoding"));
+    if (!encoding) return out;
+    if (const std::string* name = encoding->as_name()) {
+        out.name = *name;
+        return out;
+    }
+    const Dictionary* dict = encoding->as_dictionary();
+    if (!dict) return out;
+    VANTLE_TRY(out.name, entry_name(*dict, "BaseEncoding"));
+    VANTLE_TRY(const Object* differences, entry(*dict, "Differences"));
+    out.has_differences = differences && !differences->is_null();
+    VANTLE_TRY(out.differences_compliant, differences_are_unicode_compliant(font, *dict));
+    return out;
+}
+
+// Differences whose every name is in the Adobe Glyph List, in a font whose program can reach them
+// through a Microsoft Unicode cmap.
+PdfResult<bool> Scanner::differences_are_unicode_compliant(const Dictionary& font, const Dictionary& encoding) {
+    VANTLE_TRY(const Object* differences, entry(encoding, "Differences"));
+    if (!differences || differences->is_null()) return true;
+    const pdf::Array* array = differences->as_array();
+    if (!array || array->empty()) return false;
+    bool named = false;
+    for (const ObjectPtr& element : *array) {
+        if (element->is_integer()) continue;
+        VANTLE_TRY(const Object* value, resolve(element.get()));
+        const std::string* name = value ? value->as_name() : nullptr;
+        if (!name || !encodings::is_adobe_glyph_name(*name)) return false;
+        named = true;
+    }
+    if (!named) return false;
+    VANTLE_TRY(const Dictionary* descriptor, entry_dictionary(font, "FontDescriptor"));
+    if (!descriptor) return true;
+    VANTLE_TRY(const Object* file, entry(*descriptor, "FontFile2"));
+    const pdf::Stream* stream = file ? file->as_stream() : nullptr;
+    if (!stream) return true;
+    VANTLE_TRY(const RawTrueType* program, truetype_program(*stream));
+    if (!program || !program->cmap) return false;
+    return std::any_of(program->cmap_records.begin(), program->cmap_records.end(),
+                       [](const CmapRecord& r) { return r.platform == 3 && r.encoding == 1; });
+}
+
+PdfResult<Unit> Scanner::inspect_truetype_font(const Dictionary& font, const FontRecord& record) {
+    VANTLE_TRY(const Dictionary* descriptor, entry_dictionary(font, "FontDescriptor"));
+    bool symbolic = false;
+    if (descriptor) {
+        VANTLE_TRY(std::optional<std::int64_t> flags, entry_integer(*descriptor, "Flags"));
+        symbolic = flags && (*flags & 4) != 0;
+    }
+    VANTLE_TRY(TrueTypeEncodingFacts encoding, truetype_encoding(font));
+    if (symbolic) {
+        if (encoding.name) fail(summary.invalid_symbolic_truetype_encodings, record, "is symbolic but specifies an /Encoding");
+        VANTLE_TRY(std::optional<CmapSummary> cmaps, truetype_cmap_summary(*descriptor));
+        if (cmaps && cmaps->records != 1) {
+            const std::string message = "is symbolic but its embedded TrueType program contains " +
+                                        std::to_string(cmaps->records) + " cmap subtables";
+            fail(summary.invalid_symbolic_truetype_cmaps, record, message);
+            if (!cmaps->has_3_0) fail(summary.invalid_symbolic_truetype_cmaps_pdfa2, record, message);
+        }
+        return Unit{};
+    }
+    VANTLE_TRY(const bool embedded, font_is_embedded(font));
+    std::optional<CmapSummary> cmaps;
+    if (descriptor) {
+        VANTLE_TRY(cmaps, truetype_cmap_summary(*descriptor));
+    }
+    if (embedded && cmaps && ((cmaps->has_3_0 && cmaps->records < 2) || (!cmaps->has_3_0 && cmaps->records == 0))) {
+        fail(summary.invalid_nonsymbolic_truetype_cmaps, record,
+             "is non-symbolic but its embedded TrueType program has " + std::to_string(cmaps->records) +
+                 " cmap subtables" +
+                 (cmaps->has_3_0 ? " including a Microsoft Symbol cmap" : " and no Microsoft Symbol cmap"));
+    }
+    constexpr std::string_view kLacks = "is non-symbolic but lacks an unmodified MacRomanEncoding or WinAnsiEncoding";
+    constexpr std::string_view kUnicode =
+        "is non-symbolic but does not define a correct MacRomanEncoding or WinAnsiEncoding mapping to the Adobe "
+        "Glyph List and Microsoft Unicode cmap";
+    const bool standard = encoding.name == "WinAnsiEncoding" || encoding.name == "MacRomanEncoding";
+    if (!standard) {
+        fail(summary.invalid_nonsymbolic_truetype_encodings, record, kLacks);
+        fail(summary.invalid_nonsymbolic_truetype_encodings_pdfa2, record, kLacks);
+        fail(summary.invalid_nonsymbolic_truetype_encodings_pdfua1, record, kUnicode);
+        return Unit{};
+    }
+    if (encoding.has_differences) {
+        fail(summary.invalid_nonsymbolic_truetype_encodings, record, kLacks);
+        if (!encoding.differences_compliant) {
+            fail(summary.invalid_nonsymbolic_truetype_encodings_pdfa2, record, kLacks);
+            fail(summary.invalid_nonsymbolic_truetype_encodings_pdfua1, record, kUnicode);
+            return Unit{};
+        }
+    }
+    if (embedded && (!cmaps || !cmaps->has_3_1))
+        fail(summary.invalid_nonsymbolic_truetype_encodings_pdfua1, record, kUnicode);
+    return Unit{};
+}
+
+// An embedded Type 2 CIDFont maps CIDs to glyphs only through a /CIDToGIDMap.
+PdfResult<Unit> Scanner::inspect_cid_to_gid_map(const Dictionary& font, const FontRecord& record, std::int64_t mode) {
+    VANTLE_TRY(const Object* descendants, entry(font, "DescendantFonts"));
+    const pdf::Array* array = descendants ? descendants->as_array() : nullptr;
+    if (!array || array->empty()) return Unit{};
+    VANTLE_TRY(const Object* first, resolve(array->front().get()));
+    const Dictionary* descendant = first ? first->as_dictionary() : nullptr;
+    if (!descendant) return Unit{};
+    VANTLE_TRY(std::optional<std::string> subtype, entry_name(*descendant, "Subtype"));
+    if (subtype != "CIDFontType2") return Unit{};
+    VANTLE_TRY(const bool embedded, font_is_embedded(*descendant));
+    if (!embedded) return Unit{};
+    VANTLE_TRY(const Object* map, entry(*descendant, "CIDToGIDMap"));
+    const bool valid = map && ((map->as_name() && *map->as_name() == "Identity") || map->as_stream());
+    if (valid) return Unit{};
+    constexpr std::string_view message = "has a used Type 2 CIDFont descendant without a valid /CIDToGIDMap";
+    fail(summary.invalid_cid_to_gid_maps_pdfa2, record, message);
+    if (mode != 3) fail(summary.invalid_cid_to_gid_maps, record, message);
+    return Unit{};
 }
 
 PdfResult<bool> Scanner::valid_font_program(std::string_view key, const pdf::Stream& stream) {
@@ -394,6 +632,10 @@ PdfResult<Unit> Scanner::record_font(const ResourceKey& key, const ObjectPtr& ob
     VANTLE_CHECK(inspect_font_dictionary(*font, record));
     const bool composite = *subtype == "Type0";
     if (composite) VANTLE_CHECK(inspect_type0(*font, record));
+    if (composite) VANTLE_CHECK(inspect_cid_to_gid_map(*font, record, mode));
+    if (composite) VANTLE_CHECK(inspect_cid_subset_font(*this, *font, record, summary));
+    if (*subtype == "Type1" || *subtype == "MMType1") VANTLE_CHECK(inspect_type1_subset_font(*this, *font, record, summary));
+    if (*subtype == "TrueType") VANTLE_CHECK(inspect_truetype_font(*font, record));
     if (!composite && *subtype != "Type3") {
         VANTLE_TRY(record.embedded, font_is_embedded(*font));
     }
@@ -420,6 +662,74 @@ PdfResult<Unit> Scanner::record_font(const ResourceKey& key, const ObjectPtr& ob
     auto recorded = record_font(child_key, element, child_description, mode);
     active_descendant_fonts_.erase(key);
     if (!recorded.ok()) return recorded.error();
+    return Unit{};
+}
+
+void Scanner::record_shown_text(const content::FontUse& use) {
+    auto it = inventory.fonts.find(use.key);
+    if (it == inventory.fonts.end()) return;  // ignored font (unknown subtype, not a dictionary)
+    FontRecord& record = it->second;
+    // Visible text only, including the visible uses after a first invisible one. The walk keeps a
+    // run per page and marked content; the font keeps each distinct visible string once, so text
+    // repeated on every page costs nothing more here.
+    for (const content::FontTextRun& run : use.text_runs) {
+        if (run.visible && record.visible_strings.insert(run.shown_bytes).second) {
+            record.shown_bytes += run.shown_bytes;
+            record.unique_shown_bytes.insert(run.shown_bytes.begin(), run.shown_bytes.end());
+        }
+    }
+    record.text_runs.insert(record.text_runs.end(), use.text_runs.begin(), use.text_runs.end());
+}
+
+PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::cmap_decoder(const Object* encoding) {
+    const std::optional<PdfObjectId> id = encoding ? encoding->as_reference() : std::nullopt;
+    if (id) {
+        if (auto it = cmap_decoders_.find(*id); it != cmap_decoders_.end()) return it->second;
+    }
+    VANTLE_TRY(const Object* resolved, resolve(encoding));
+    std::shared_ptr<const CmapDecoder> decoder;
+    if (const std::string* name = resolved ? resolved->as_name() : nullptr) {
+        auto found = named_cmap_decoders_.find(*name);
+        if (found == named_cmap_decoders_.end())
+            found = named_cmap_decoders_
+                        .emplace(*name, std::make_shared<const CmapDecoder>(cmap_decoder_for_name(*name)))
+                        .first;
+        decoder = found->second;
+    } else if (const pdf::Stream* stream = resolved ? resolved->as_stream() : nullptr) {
+        VANTLE_TRY(const StreamBytes* program, stream_bytes(*stream));
+        decoder = std::make_shared<const CmapDecoder>(cmap_decoder_for_program(program->bytes));
+    } else {
+        decoder = std::make_shared<const CmapDecoder>(CmapDecoder::unavailable());
+    }
+    if (id) cmap_decoders_.emplace(*id, decoder);
+    return decoder;
+}
+
+PdfResult<Unit> Scanner::decode_rendered_cids() {
+    for (auto& [key, record] : inventory.fonts) {
+        if (record.subtype != "Type0" || record.shown_bytes.empty()) continue;
+        VANTLE_TRY(const Object* resolved, resolve(record.object.get()));
+        const Dictionary* font = resolved ? resolved->as_dictionary() : nullptr;
+        const Object* encoding = font ? font->get("Encoding") : nullptr;
+        record.rendered_cids = FontRecord::Cids::Unavailable;
+        if (!encoding) continue;
+        VANTLE_TRY(std::shared_ptr<const CmapDecoder> decoder, cmap_decoder(encoding));
+        // Each string on its own: a code never runs from one shown string into the next.
+        bool decoded = true;
+        for (const std::string& shown : record.visible_strings) {
+            std::optional<std::vector<std::uint16_t>> cids = decoder->decode(shown);
+            if (!cids) {
+                decoded = false;
+                break;
+            }
+            record.unique_rendered_cids.insert(cids->begin(), cids->end());
+        }
+        if (!decoded) {
+            record.unique_rendered_cids.clear();
+            continue;
+        }
+        record.rendered_cids = FontRecord::Cids::Decoded;
+    }
     return Unit{};
 }
 
@@ -491,7 +801,10 @@ PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory
     if (input.font_details != InspectionNeed::NotApplicable) {
         for (const content::FontUse& use : input.content.fonts) {
             VANTLE_CHECK(scanner.record_font(use.key, use.object, use.description, use.rendering_mode));
+            scanner.record_shown_text(use);
         }
+        VANTLE_CHECK(scanner.decode_rendered_cids());
+        VANTLE_CHECK(inspect_rendered_glyphs(scanner, scanner.inventory, scanner.summary));
     }
     VANTLE_CHECK(scanner.scan_embedded_cmaps());
     if (input.font_details != InspectionNeed::NotApplicable) scanner.finish();

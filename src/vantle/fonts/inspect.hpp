@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ struct FontRecord {
     std::string subtype;
     bool embedded = false;
     bool visible = false;  // the first recorded use was not in rendering mode 3
+    // What was shown with the font, as the content walk recorded it: the bytes of its visible text
+    // runs, and every run (visible or not) with its marked-content context. A descendant CIDFont
+    // shows nothing of its own; its Type 0 parent carries the text.
+    std::string shown_bytes;  // the distinct visible strings, concatenated in order of first showing
+    std::set<std::string> visible_strings;
+    std::set<std::uint8_t> unique_shown_bytes;
+    std::vector<content::FontTextRun> text_runs;
+    // The CIDs of a Type 0 font's shown bytes through its CMap. Only the distinct CIDs are kept:
+    // the checks ask which glyphs are used, and the set is bounded whatever the page count.
+    enum class Cids : std::uint8_t { NotComputed, Unavailable, Decoded };
+    Cids rendered_cids = Cids::NotComputed;
+    std::set<std::uint16_t> unique_rendered_cids;
 };
 
 struct FontInventory {

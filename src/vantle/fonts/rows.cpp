@@ -33,8 +33,8 @@ std::optional<Finding> unembedded_fonts(const In& in, const Ctx&) {
     return f;
 }
 
-// The rows of the glyph, width, subset, TrueType-encoding and Unicode checks take their places in
-// these tables when those checks fill their lists of the summary.
+// The rows of the Unicode checks take their places in these tables when those checks fill their
+// lists of the summary.
 constexpr R kDictionaries[] = {
     list_row<In>("PDFA1B-FONT-TYPE-001", P::kAllPdfA, list<&S::invalid_types>),
     list_row<In>("PDFA1B-FONT-BASEFONT-001", P::kAllPdfA, list<&S::invalid_base_fonts>),
@@ -45,14 +45,35 @@ constexpr R kDictionaries[] = {
     list_row<In>("PDFA1B-FONT-FILE-SUBTYPE-001", P::kPdfA23, list<&S::invalid_font_file_subtypes_pdfa2>),
     list_row<In>("PDFA1B-TYPE0-CID-SYSTEM-INFO-001", P::kPdfA1, list<&S::incompatible_type0_system_info>),
     list_row<In>("PDFA1B-TYPE0-CID-SYSTEM-INFO-001", P::kPdfA23, list<&S::incompatible_type0_system_info_pdfa2>),
+    list_row<In>("PDFA1B-CIDTOGIDMAP-001", P::kPdfA1, list<&S::invalid_cid_to_gid_maps>),
+    list_row<In>("PDFA1B-CIDTOGIDMAP-001", P::kPdfA23, list<&S::invalid_cid_to_gid_maps_pdfa2>),
     list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA23, list<&S::unembedded_cmaps>),
     list_row<In>("PDFA1B-CMAP-WMODE-001", P::kAllPdfA, list<&S::invalid_cmap_wmodes>),
     list_row<In>("PDFA1B-CMAP-CID-RANGE-001", P::kAllPdfA, list<&S::invalid_cmap_cids>),
     list_row<In>("PDFA1B-CMAP-REFERENCE-001", P::kPdfA23, list<&S::invalid_cmap_references>),
     list_row<In>("PDFA1B-CMAP-MAX-CID-001", P::kAllPdfA, list<&S::oversized_cmap_cids>),
+    list_row<In>("PDFA1B-TYPE1-SUBSET-CHARSET-001", P::kAllPdfA, list<&S::invalid_type1_subset_charsets>),
+    list_row<In>("PDFA1B-CID-SUBSET-CIDSET-001", P::kAllPdfA, list<&S::invalid_cid_subset_cidsets>),
+    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfA1, list<&S::invalid_nonsymbolic_truetype_encodings>),
+    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfA23,
+                 list<&S::invalid_nonsymbolic_truetype_encodings_pdfa2>),
+    list_row<In>("PDFA1B-TRUETYPE-SYMBOLIC-ENCODING-001", P::kAllPdfA, list<&S::invalid_symbolic_truetype_encodings>),
+    list_row<In>("PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfA1, list<&S::invalid_symbolic_truetype_cmaps>),
+    list_row<In>("PDFA1B-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfA23, list<&S::invalid_symbolic_truetype_cmaps_pdfa2>),
+    list_row<In>("PDFA1B-TRUETYPE-GLYPH-PRESENCE-001", P::kAllPdfA, list<&S::missing_truetype_glyphs>),
+    list_row<In>("PDFA1B-TYPE1-GLYPH-PRESENCE-001", P::kAllPdfA, list<&S::missing_type1_glyphs>),
+    list_row<In>("PDFA1B-TRUETYPE-GLYPH-WIDTH-001", P::kAllPdfA, list<&S::inconsistent_truetype_widths>),
     // The graphics-state nesting row of this place in the order is the content walk's own row.
+    list_row<In>("PDFA1B-CID-SUBSET-CIDSET-001", P::kPdfA1, list<&S::missing_cid_subset_cidsets>),
+    // PDF/A-1 reports a non-symbolic font's cmap under its encoding rule, as a second failure.
+    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfA1, list<&S::invalid_nonsymbolic_truetype_cmaps>),
     // PDF/A-1 names the CMaps of ISO 32000-1 Table 118 too: only Identity may stay unembedded.
     list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA1, list<&S::unembedded_predefined_cmaps>),
+    list_row<In>("PDFA1B-TRUETYPE-NONSYMBOLIC-CMAP-001", P::kPdfA23, list<&S::invalid_nonsymbolic_truetype_cmaps>),
+};
+
+constexpr R kNotdef[] = {
+    list_row<In>("PDFA1B-NOTDEF-GLYPH-001", P::kPdfA23, list<&S::notdef_glyphs>),
 };
 
 constexpr R kEmbedding[] = {
@@ -63,13 +84,24 @@ constexpr R kEmbedding[] = {
 constexpr R kPdfUa[] = {
     list_row<In>("PDFUA1-TYPE0-CID-SYSTEM-INFO-001", P::kPdfUa1, list<&S::incompatible_type0_system_info_pdfua1>),
     list_row<In>("PDFUA1-FONT-EMBEDDING-001", P::kPdfUa1, list<&S::failures>),
+    list_row<In>("PDFUA1-FONT-TYPE1-CHARSET-001", P::kPdfUa1, list<&S::invalid_type1_charsets_pdfua1>),
+    list_row<In>("PDFUA1-CID-SUBSET-CIDSET-001", P::kPdfUa1, list<&S::invalid_cid_subset_cidsets_pdfua1>),
+    list_row<In>("PDFUA1-FONT-GLYPH-PRESENCE-001", P::kPdfUa1, list<&S::missing_glyphs_pdfua1>),
+    list_row<In>("PDFUA1-FONT-GLYPH-WIDTH-001", P::kPdfUa1, list<&S::inconsistent_truetype_widths>),
+    list_row<In>("PDFUA1-TRUETYPE-NONSYMBOLIC-CMAP-001", P::kPdfUa1, list<&S::invalid_nonsymbolic_truetype_cmaps>),
+    list_row<In>("PDFUA1-TRUETYPE-NONSYMBOLIC-ENCODING-001", P::kPdfUa1,
+                 list<&S::invalid_nonsymbolic_truetype_encodings_pdfua1>),
+    list_row<In>("PDFUA1-TRUETYPE-SYMBOLIC-ENCODING-001", P::kPdfUa1, list<&S::invalid_symbolic_truetype_encodings>),
+    list_row<In>("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfUa1, list<&S::invalid_symbolic_truetype_cmaps_pdfa2>),
+    list_row<In>("PDFUA1-NOTDEF-GLYPH-001", P::kPdfUa1, list<&S::notdef_glyphs_pdfua1>),
+    list_row<In>("PDFUA1-CIDTOGIDMAP-001", P::kPdfUa1, list<&S::invalid_cid_to_gid_maps_pdfa2>),
     list_row<In>("PDFUA1-CMAP-EMBEDDING-001", P::kPdfUa1, list<&S::unembedded_cmaps>),
     list_row<In>("PDFUA1-CMAP-WMODE-001", P::kPdfUa1, list<&S::invalid_cmap_wmodes>),
     list_row<In>("PDFUA1-CMAP-REFERENCE-001", P::kPdfUa1, list<&S::invalid_cmap_references>),
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{
-    {kDictionaries, {}, {}, {}, {}, kEmbedding, kPdfUa}};
+    {kDictionaries, {}, {}, {}, kNotdef, kEmbedding, kPdfUa}};
 
 }  // namespace
 

@@ -50,6 +50,9 @@ struct FontEmbeddingSummary {
     RuleFailures missing_truetype_glyphs;
     RuleFailures missing_type1_glyphs;
     RuleFailures inconsistent_truetype_widths;
+    // PDF/UA-1 reports missing glyphs of every font type under one rule: both presence lists,
+    // sorted together.
+    RuleFailures missing_glyphs_pdfua1;
     // The graphics-state nesting list stays with the content walk, whose row reports it.
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -372,4 +373,77 @@ TEST(FontInventory, SharedCmapStream) {
     // No descendant: nothing to compare CIDSystemInfo with, and nothing to embed.
     EXPECT_TRUE(r.summary.incompatible_type0_system_info.empty());
     EXPECT_TRUE(r.summary.failures.empty());
+}
+
+// Each font carries what was shown with it: visible bytes (also those after a first invisible
+// use), every run with its context, the distinct bytes, and for Type 0 the distinct CIDs through
+// its CMap; a descendant CIDFont carries nothing of its own.
+TEST(FontInventory, ShownTextPerFont) {
+    const std::string simple = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    {
+        PdfBuilder b = page_with_font(simple, "BT /F1 1 Tf 3 Tr (AB) Tj 0 Tr (BC) Tj [(C) 5 (D)] TJ ET");
+        Inspected r = run(b);
+        ASSERT_EQ(r.inventory.fonts.size(), 1u);
+        const f::FontRecord& font = r.inventory.fonts.begin()->second;
+        EXPECT_FALSE(font.visible);
+        EXPECT_EQ(font.shown_bytes, "BCCD");
+        EXPECT_EQ(font.unique_shown_bytes, (std::set<std::uint8_t>{'B', 'C', 'D'}));
+        ASSERT_EQ(font.text_runs.size(), 3u);
+        EXPECT_EQ(font.text_runs[0].shown_bytes, "AB");
+        EXPECT_EQ(font.rendered_cids, f::FontRecord::Cids::NotComputed);
+    }
+    struct Case {
+        const char* name;
+        std::string encoding;  // the Type 0 font's /Encoding value
+        std::string shown;
+        f::FontRecord::Cids state;
+        std::set<std::uint16_t> cids;
+    };
+    const std::string cmap = "1 begincodespacerange <00> <FF> endcodespacerange "
+                             "1 begincidrange <41> <43> 100 endcidrange";
+    const std::vector<Case> cases = {
+        {"identity", "/Identity-H", "<00410042 0041>", f::FontRecord::Cids::Decoded, {0x41, 0x42}},
+        {"embedded cmap", "8 0 R", "<414243>", f::FontRecord::Cids::Decoded, {100, 101, 102}},
+        {"code without cid", "8 0 R", "<4144>", f::FontRecord::Cids::Unavailable, {}},
+        {"unknown cmap name", "/NoSuchCMap", "<4142>", f::FontRecord::Cids::Unavailable, {}},
+        {"no encoding", "", "<4142>", f::FontRecord::Cids::Unavailable, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder b = page_with_font("<< /Type /Font /Subtype /Type0 /BaseFont /Cid " +
+                                          (c.encoding.empty() ? std::string() : "/Encoding " + c.encoding) +
+                                          " /DescendantFonts [9 0 R] >>",
+                                      "BT /F1 1 Tf " + c.shown + " Tj " + c.shown + " Tj ET");
+        b.stream(8, "/Type /CMap /CMapName /Custom", cmap);
+        b.object(9, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Cid >>");
+        Inspected r = run(b);
+        ASSERT_EQ(r.inventory.fonts.size(), 2u);
+        const f::FontRecord& type0 = r.inventory.fonts.at(vantle::pdf::ResourceKey::indirect({5, 0}));
+        EXPECT_EQ(type0.rendered_cids, c.state);
+        EXPECT_EQ(type0.unique_rendered_cids, c.cids);
+        const f::FontRecord& descendant = r.inventory.fonts.at(vantle::pdf::ResourceKey::indirect({9, 0}));
+        EXPECT_TRUE(descendant.shown_bytes.empty());
+        EXPECT_TRUE(descendant.text_runs.empty());
+    }
+}
+
+// The same text on many pages: the font's shown bytes, distinct bytes and CIDs stay what one page
+// gives; only the runs (one per page, for the marked-content checks) grow.
+TEST(FontInventory, ShownTextBoundedAcrossPages) {
+    PdfBuilder b;
+    std::vector<int> kids;
+    for (int i = 0; i < 200; ++i) kids.push_back(10 + i);
+    b.pages(kids);
+    for (int kid : kids)
+        b.object(kid, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 5 0 R >> >> "
+                      "/Contents 4 0 R >>");
+    b.stream(4, "", "BT /F1 1 Tf <00410042> Tj ET");
+    b.object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [9 0 R] >>");
+    b.object(9, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Cid >>");
+    Inspected r = run(b);
+    const f::FontRecord& type0 = r.inventory.fonts.at(vantle::pdf::ResourceKey::indirect({5, 0}));
+    EXPECT_EQ(type0.unique_rendered_cids, (std::set<std::uint16_t>{0x41, 0x42}));
+    EXPECT_EQ(type0.unique_shown_bytes, (std::set<std::uint8_t>{0x00, 0x41, 0x42}));
+    EXPECT_EQ(type0.shown_bytes, std::string("\x00\x41\x00\x42", 4));
+    EXPECT_EQ(type0.text_runs.size(), 200u);
 }
