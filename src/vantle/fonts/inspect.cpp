@@ -14,6 +14,7 @@
 #include "vantle/core/utf8.hpp"
 #include "vantle/fonts/cmap.hpp"
 #include "vantle/fonts/predefined_cmaps.hpp"
+#include "vantle/fonts/unicode_rules.hpp"
 
 namespace vantle::fonts {
 namespace {
@@ -85,13 +86,21 @@ std::string font_failure(const std::string& description, std::string_view messag
     return out;
 }
 
-class Scanner {
+class Scanner final : public FontResources {
 public:
     Scanner(const InspectInput& in)
         : document_(in.document), limits_(in.limits), total_(in.content.decoded_content_bytes) {}
 
-    // The decoder of a Type 0 font's /Encoding entry as found.
-    PdfResult<std::shared_ptr<const CmapDecoder>> cmap_decoder(const Object* encoding);
+    // What the Unicode rules borrow (see unicode_rules.hpp).
+    PdfResult<std::string_view> font_stream_bytes(const pdf::Stream& stream) override {
+        VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+        return std::string_view(bytes->bytes);
+    }
+    PdfResult<std::shared_ptr<const CmapDecoder>> cmap_decoder(const Object* encoding) override;
+    PdfResult<std::shared_ptr<const Type1Program>> type1_program(const pdf::Stream& stream) override;
+    PdfResult<Unit> inspect_unicode() {
+        return inspect_unicode_rules({document_, limits_, inventory, *this}, summary);
+    }
 
     FontEmbeddingSummary summary;
     FontInventory inventory;
@@ -135,7 +144,7 @@ private:
     PdfResult<bool> valid_font_program(std::string_view key, const pdf::Stream& stream);
     PdfResult<bool> font_is_embedded(const Dictionary& font);
     PdfResult<Unit> inspect_font_dictionary(const Dictionary& font, const FontRecord& record);
-    PdfResult<std::optional<CidSystemInfo>> cid_system_info(const Dictionary& dict) const;
+    PdfResult<std::optional<CidSystemInfo>> cid_system_info(const Dictionary& dict) const override;
     PdfResult<Unit> inspect_type0(const Dictionary& font, const FontRecord& record);
     void record_type0_system_info(const FontRecord& record, const std::optional<CidSystemInfo>& font_info,
                                   const std::optional<CidSystemInfo>& cmap_info);
@@ -159,6 +168,7 @@ private:
     // The decoder of a Type 0 font's /Encoding entry: built once per CMap object, and once per
     // predefined name.
     std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders_;
+    std::map<PdfObjectId, std::shared_ptr<const Type1Program>> type1_programs_;
     std::map<std::string, std::shared_ptr<const CmapDecoder>, std::less<>> named_cmap_decoders_;
 };
 
@@ -474,6 +484,16 @@ PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::cmap_decoder(const Object
     return decoder;
 }
 
+PdfResult<std::shared_ptr<const Type1Program>> Scanner::type1_program(const pdf::Stream& stream) {
+    if (stream.id) {
+        if (auto it = type1_programs_.find(*stream.id); it != type1_programs_.end()) return it->second;
+    }
+    VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+    auto program = std::make_shared<const Type1Program>(read_type1_program(bytes->bytes));
+    if (stream.id) type1_programs_.emplace(*stream.id, program);
+    return program;
+}
+
 PdfResult<Unit> Scanner::decode_rendered_cids() {
     for (auto& [key, record] : inventory.fonts) {
         if (record.subtype != "Type0" || record.shown_bytes.empty()) continue;
@@ -575,7 +595,10 @@ PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory
         VANTLE_CHECK(scanner.decode_rendered_cids());
     }
     VANTLE_CHECK(scanner.scan_embedded_cmaps());
-    if (input.font_details != InspectionNeed::NotApplicable) scanner.finish();
+    if (input.font_details != InspectionNeed::NotApplicable) {
+        VANTLE_CHECK(scanner.inspect_unicode());
+        scanner.finish();
+    }
     if (inventory) *inventory = std::move(scanner.inventory);
     return std::move(scanner.summary);
 }

@@ -55,6 +55,23 @@ constexpr R kDictionaries[] = {
     list_row<In>("PDFA1B-CMAP-EMBEDDING-001", P::kPdfA1, list<&S::unembedded_predefined_cmaps>),
 };
 
+// Text must map to Unicode at level a (PDF/A-1 too) and level u; PDF/A-2 and -3 accept a Type 3
+// font whose /Differences glyph names carry its text.
+constexpr R kUnicodeMapping[] = {
+    list_row<In>("PDFA1A-UNICODE-MAPPING-001", P::kUnicodeLevels & P::kPdfA1, list<&S::invalid_unicode_mappings>),
+    list_row<In>("PDFA1A-UNICODE-MAPPING-001", P::kUnicodeLevels & P::kPdfA23,
+                 list<&S::invalid_unicode_mappings_pdfa23>),
+};
+
+constexpr R kUnicodeValue[] = {
+    list_row<In>("PDFA1B-UNICODE-VALUE-001", P::kUnicodeLevels & P::kPdfA23, list<&S::invalid_unicode_values>),
+};
+
+constexpr R kUnicodePuaActualText[] = {
+    list_row<In>("PDFA1A-UNICODE-PUA-ACTUALTEXT-001", P::kLevelA & P::kPdfA23,
+                 list<&S::unicode_pua_without_actual_text>),
+};
+
 constexpr R kEmbedding[] = {
     check_row<In>("PDFA1B-FONT-EMBEDDING-001", P::kAllPdfA, kConformance, unembedded_fonts,
                   "font program is not embedded for {}"),
@@ -63,13 +80,15 @@ constexpr R kEmbedding[] = {
 constexpr R kPdfUa[] = {
     list_row<In>("PDFUA1-TYPE0-CID-SYSTEM-INFO-001", P::kPdfUa1, list<&S::incompatible_type0_system_info_pdfua1>),
     list_row<In>("PDFUA1-FONT-EMBEDDING-001", P::kPdfUa1, list<&S::failures>),
+    list_row<In>("PDFUA1-FONT-UNICODE-MAPPING-001", P::kPdfUa1, list<&S::invalid_unicode_mappings>),
+    list_row<In>("PDFUA1-FONT-UNICODE-VALUE-001", P::kPdfUa1, list<&S::invalid_unicode_values_pdfua1>),
     list_row<In>("PDFUA1-CMAP-EMBEDDING-001", P::kPdfUa1, list<&S::unembedded_cmaps>),
     list_row<In>("PDFUA1-CMAP-WMODE-001", P::kPdfUa1, list<&S::invalid_cmap_wmodes>),
     list_row<In>("PDFUA1-CMAP-REFERENCE-001", P::kPdfUa1, list<&S::invalid_cmap_references>),
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{
-    {kDictionaries, {}, {}, {}, {}, kEmbedding, kPdfUa}};
+    {kDictionaries, kUnicodeMapping, kUnicodeValue, kUnicodePuaActualText, {}, kEmbedding, kPdfUa}};
 
 }  // namespace
 
