@@ -217,6 +217,30 @@ def case_type0_descendant_is_itself():
                                b"/DescendantFonts [10 0 R] >>"})
 
 
+def _tounicode_font(cmap: bytes) -> bytes:
+    return one_page(b"BT /F1 12 Tf (AB) Tj ET", resources=b"<< /Font << /F1 10 0 R >> >>",
+                    extra={10: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>",
+                           11: stream(zlib.compress(cmap), b"/Filter /FlateDecode")})
+
+
+def case_tounicode_range_to_1mib_value():
+    # 65,536 codes onto one 1 MiB value would be 64 GiB of mappings; the entry is invalid instead.
+    return _tounicode_font(b"1 beginbfrange <0000> <FFFF> <" + b"41" * (1 << 20) + b"> endbfrange")
+
+
+def case_tounicode_ranges_past_budget():
+    return _tounicode_font(b"".join(b"1 beginbfrange <%02X00> <%02XFF> <0041> endbfrange\n" % (i, i)
+                                    for i in range(256)) * 20)
+
+
+def case_tounicode_long_values():
+    # 65,536 mappings onto 512-byte values: nine budget units each, so 32 MiB of values fit the
+    # default budget and no more can.
+    value = b"<" + b"0041" * 128 + b">"
+    return _tounicode_font(b"".join(b"1 beginbfrange <%02X00> <%02XFF> " % (i, i) + value + b" endbfrange\n"
+                                    for i in range(256)))
+
+
 def case_field_kids_cycle():
     return one_page(catalog_extra=b" /AcroForm << /Fields [10 0 R] >>",
                     extra={10: b"<< /T (a) /Kids [11 0 R] >>", 11: b"<< /T (b) /Parent 10 0 R /Kids [10 0 R] >>"})
@@ -389,6 +413,11 @@ CASES = {
     "structure-tree-cycle-1a": (case_structure_tree_cycle, "1a", {}, REPORT_OR_LIMIT),
     "name-tree-cycle": (case_name_tree_cycle, "2b", {}, REPORT_OR_LIMIT),
     "type0-descendant-itself": (case_type0_descendant_is_itself, "2u", {}, REPORT_OR_LIMIT),
+    # ToUnicode CMaps: the mapping budget counts bytes, and a range is charged before it expands
+    "tounicode-range-to-1mib-value": (case_tounicode_range_to_1mib_value, "ua1", {}, {"report"}),
+    # (the compliance mode stops at the missing identification before it reaches the fonts)
+    "tounicode-ranges-past-budget": (case_tounicode_ranges_past_budget, "ua1", {}, REPORT_OR_LIMIT),
+    "tounicode-long-values": (case_tounicode_long_values, "ua1", {}, {"report"}),
     "field-kids-cycle": (case_field_kids_cycle, "ua1", {}, REPORT_OR_LIMIT),
     "outline-loop": (case_outline_loop, "2b", {}, REPORT_OR_LIMIT),
     # page trees

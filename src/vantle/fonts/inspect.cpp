@@ -19,6 +19,7 @@
 #include "vantle/fonts/predefined_cmaps.hpp"
 #include "vantle/fonts/truetype.hpp"
 #include "vantle/fonts/type1_program.hpp"
+#include "vantle/fonts/unicode_rules.hpp"
 
 namespace vantle::fonts {
 namespace {
@@ -91,7 +92,7 @@ std::string font_failure(const std::string& description, std::string_view messag
     return out;
 }
 
-class Scanner : public GlyphSource {
+class Scanner final : public GlyphSource, public FontResources {
 public:
     Scanner(const InspectInput& in)
         : document_(in.document), limits_(in.limits), total_(in.content.decoded_content_bytes) {}
@@ -107,13 +108,22 @@ public:
     PdfResult<bool> accepted_program(std::string_view key, const pdf::Stream& stream) override {
         return valid_font_program(key, stream);
     }
+    // One cache of Type 1 program facts, read by the glyph checks and the Unicode rules.
     PdfResult<const Type1Program*> type1_program(const pdf::Stream& stream) override;
     PdfResult<CachedCffProgram*> cff_program(const pdf::Stream& stream) override;
     PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream) override;
     PdfResult<TrueTypeEncodingFacts> truetype_encoding(const Dictionary& font) override;
     PdfResult<std::shared_ptr<const CmapDecoder>> shown_cmap_decoder(const Object* encoding) override;
+    // What the Unicode rules borrow (see unicode_rules.hpp).
+    PdfResult<std::string_view> font_stream_bytes(const pdf::Stream& stream) override {
+        VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+        return std::string_view(bytes->bytes);
+    }
     // The decoder of a Type 0 font's /Encoding entry as found.
-    PdfResult<std::shared_ptr<const CmapDecoder>> cmap_decoder(const Object* encoding);
+    PdfResult<std::shared_ptr<const CmapDecoder>> cmap_decoder(const Object* encoding) override;
+    PdfResult<Unit> inspect_unicode() {
+        return inspect_unicode_rules({document_, limits_, inventory, *this}, summary);
+    }
 
     FontEmbeddingSummary summary;
     FontInventory inventory;
@@ -157,7 +167,7 @@ private:
     PdfResult<bool> valid_font_program(std::string_view key, const pdf::Stream& stream);
     PdfResult<bool> font_is_embedded(const Dictionary& font);
     PdfResult<Unit> inspect_font_dictionary(const Dictionary& font, const FontRecord& record);
-    PdfResult<std::optional<CidSystemInfo>> cid_system_info(const Dictionary& dict) const;
+    PdfResult<std::optional<CidSystemInfo>> cid_system_info(const Dictionary& dict) const override;
     PdfResult<Unit> inspect_type0(const Dictionary& font, const FontRecord& record);
     void record_type0_system_info(const FontRecord& record, const std::optional<CidSystemInfo>& font_info,
                                   const std::optional<CidSystemInfo>& cmap_info);
@@ -705,6 +715,7 @@ PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::cmap_decoder(const Object
     return decoder;
 }
 
+
 PdfResult<Unit> Scanner::decode_rendered_cids() {
     for (auto& [key, record] : inventory.fonts) {
         if (record.subtype != "Type0" || record.shown_bytes.empty()) continue;
@@ -807,7 +818,10 @@ PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory
         VANTLE_CHECK(inspect_rendered_glyphs(scanner, scanner.inventory, scanner.summary));
     }
     VANTLE_CHECK(scanner.scan_embedded_cmaps());
-    if (input.font_details != InspectionNeed::NotApplicable) scanner.finish();
+    if (input.font_details != InspectionNeed::NotApplicable) {
+        VANTLE_CHECK(scanner.inspect_unicode());
+        scanner.finish();
+    }
     if (inventory) *inventory = std::move(scanner.inventory);
     return std::move(scanner.summary);
 }

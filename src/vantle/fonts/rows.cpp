@@ -76,6 +76,23 @@ constexpr R kNotdef[] = {
     list_row<In>("PDFA1B-NOTDEF-GLYPH-001", P::kPdfA23, list<&S::notdef_glyphs>),
 };
 
+// Text must map to Unicode at level a (PDF/A-1 too) and level u; PDF/A-2 and -3 accept a Type 3
+// font whose /Differences glyph names carry its text.
+constexpr R kUnicodeMapping[] = {
+    list_row<In>("PDFA1A-UNICODE-MAPPING-001", P::kUnicodeLevels & P::kPdfA1, list<&S::invalid_unicode_mappings>),
+    list_row<In>("PDFA1A-UNICODE-MAPPING-001", P::kUnicodeLevels & P::kPdfA23,
+                 list<&S::invalid_unicode_mappings_pdfa23>),
+};
+
+constexpr R kUnicodeValue[] = {
+    list_row<In>("PDFA1B-UNICODE-VALUE-001", P::kUnicodeLevels & P::kPdfA23, list<&S::invalid_unicode_values>),
+};
+
+constexpr R kUnicodePuaActualText[] = {
+    list_row<In>("PDFA1A-UNICODE-PUA-ACTUALTEXT-001", P::kLevelA & P::kPdfA23,
+                 list<&S::unicode_pua_without_actual_text>),
+};
+
 constexpr R kEmbedding[] = {
     check_row<In>("PDFA1B-FONT-EMBEDDING-001", P::kAllPdfA, kConformance, unembedded_fonts,
                   "font program is not embedded for {}"),
@@ -95,13 +112,15 @@ constexpr R kPdfUa[] = {
     list_row<In>("PDFUA1-TRUETYPE-SYMBOLIC-CMAP-001", P::kPdfUa1, list<&S::invalid_symbolic_truetype_cmaps_pdfa2>),
     list_row<In>("PDFUA1-NOTDEF-GLYPH-001", P::kPdfUa1, list<&S::notdef_glyphs_pdfua1>),
     list_row<In>("PDFUA1-CIDTOGIDMAP-001", P::kPdfUa1, list<&S::invalid_cid_to_gid_maps_pdfa2>),
+    list_row<In>("PDFUA1-FONT-UNICODE-MAPPING-001", P::kPdfUa1, list<&S::invalid_unicode_mappings>),
+    list_row<In>("PDFUA1-FONT-UNICODE-VALUE-001", P::kPdfUa1, list<&S::invalid_unicode_values_pdfua1>),
     list_row<In>("PDFUA1-CMAP-EMBEDDING-001", P::kPdfUa1, list<&S::unembedded_cmaps>),
     list_row<In>("PDFUA1-CMAP-WMODE-001", P::kPdfUa1, list<&S::invalid_cmap_wmodes>),
     list_row<In>("PDFUA1-CMAP-REFERENCE-001", P::kPdfUa1, list<&S::invalid_cmap_references>),
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{
-    {kDictionaries, {}, {}, {}, kNotdef, kEmbedding, kPdfUa}};
+    {kDictionaries, kUnicodeMapping, kUnicodeValue, kUnicodePuaActualText, kNotdef, kEmbedding, kPdfUa}};
 
 }  // namespace
 

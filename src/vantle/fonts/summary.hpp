@@ -42,6 +42,9 @@ struct FontEmbeddingSummary {
     RuleFailures invalid_symbolic_truetype_cmaps_pdfa2;
     RuleFailures invalid_unicode_mappings;
     RuleFailures unicode_mapping_type3_exemptions;
+    // `invalid_unicode_mappings` without the entries of `unicode_mapping_type3_exemptions`: what
+    // PDF/A-2 and -3 report.
+    RuleFailures invalid_unicode_mappings_pdfa23;
     RuleFailures invalid_unicode_values;
     RuleFailures invalid_unicode_values_pdfua1;
     RuleFailures unicode_pua_without_actual_text;
