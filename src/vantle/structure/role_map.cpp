@@ -26,7 +26,7 @@ std::optional<std::string_view> standard_structure_type(std::string_view name) {
 }
 
 PdfResult<RoleMapSummary> inspect_role_map(const pdf::Document* document, const pdf::Dictionary& root,
-                                           std::size_t max_depth) {
+                                           std::size_t max_depth, std::size_t step_limit) {
     RoleMapSummary out;
     VANTLE_TRY(const pdf::Object* map, pdf::resolve_optional(document, root.get("RoleMap"), max_depth));
     const pdf::Dictionary* dict = map ? map->as_dictionary() : nullptr;
@@ -38,7 +38,8 @@ PdfResult<RoleMapSummary> inspect_role_map(const pdf::Document* document, const 
         out.mappings.emplace(key, *target);
         if (is_standard_structure_type(key) && *target != key) out.has_standard_remap = true;
     }
-    out.has_cycle = ResolvedRoleMap(out.mappings, out.mappings.size() + 1).has_cycle();
+    out.resolved = ResolvedRoleMap(out.mappings, step_limit);
+    out.has_cycle = out.resolved.has_cycle();
     return out;
 }
 
@@ -66,7 +67,7 @@ ResolvedRoleMap::ResolvedRoleMap(const std::map<std::string, std::string>& mappi
             }
             State& s = state[name];
             if (s == State::Settled) {
-                end = entries_[name];
+                end = entries_.find(name)->second;
                 break;
             }
             if (s == State::OnPath) {
@@ -77,7 +78,7 @@ ResolvedRoleMap::ResolvedRoleMap(const std::map<std::string, std::string>& mappi
             if (it == mappings.end()) {
                 end = Entry{std::nullopt, 0};
                 s = State::Settled;
-                entries_[name] = end;
+                entries_.emplace(std::string(name), end);
                 break;
             }
             s = State::OnPath;
@@ -92,7 +93,7 @@ ResolvedRoleMap::ResolvedRoleMap(const std::map<std::string, std::string>& mappi
             } else {
                 end.steps += 1;
             }
-            entries_[*p] = end;
+            entries_.emplace(std::string(*p), end);
             state[*p] = State::Settled;
         }
     }

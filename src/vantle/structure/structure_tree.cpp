@@ -66,7 +66,7 @@ public:
           language_(features.language),
           nesting_(features.nesting),
           role_map_(std::move(role_map)),
-          resolved_(role_map_.mappings, limits.max_object_count),
+          resolved_(role_map_.resolved),
           class_map_(class_map),
           tables_(document, limits, features.tables),
           kid_reader_(*this) {}
@@ -471,7 +471,7 @@ private:
     language::LanguageSummary& language_;
     nesting::NestingSummary& nesting_;
     RoleMapSummary role_map_;
-    ResolvedRoleMap resolved_;  // views into role_map_.mappings
+    const ResolvedRoleMap& resolved_;
     const Dictionary* class_map_;
     tables::TableInspector tables_;
     WalkKidReader kid_reader_;
@@ -504,7 +504,7 @@ PdfResult<Unit> inspect_structure_tree(const pdf::Document& document, const pdf:
     const std::size_t depth = limits.max_reference_depth;
     RoleMapSummary role_map;
     if (demand.has(FeatureDemand::kRoleMapAndTaggedLanguage)) {
-        VANTLE_TRY(role_map, inspect_role_map(&document, root, depth));
+        VANTLE_TRY(role_map, inspect_role_map(&document, root, depth, limits.max_object_count));
     }
     const Dictionary* class_map = nullptr;
     if (demand.has(FeatureDemand::kElementRules)) {
