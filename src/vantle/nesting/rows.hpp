@@ -14,8 +14,11 @@ struct RowInput {
 };
 
 // The groups of rows, as the driver's order places them.
+// The table rows stand between them, in the PDF/UA order of the structure rows.
 enum class Group : std::uint8_t {
-    PdfUa,
+    TociParent,   // TOCI-PARENT
+    ListParents,  // LI-PARENT, LBODY-PARENT
+    Kids,         // TOC-KIDS, TOC-CAPTION, L-CAPTION, L-KIDS, LI-KIDS
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);

@@ -1,5 +1,7 @@
 #include "vantle/structure/document_features.hpp"
 
+#include "vantle/language/language.hpp"
+
 namespace vantle::structure {
 
 FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
@@ -62,13 +64,23 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
         VANTLE_TRY(s.display_doc_title, pdf::resolved_bool(&document, *prefs.dictionary, "DisplayDocTitle", depth));
     }
 
+    // The catalog's /Lang against every tag syntax; the rows pick the one of their profile.
+    auto add = [](RuleFailures& list, std::optional<RuleFailure> f) {
+        if (f) list.push_back(std::move(*f));
+    };
+    add(s.language.language_failures, language::inspect_dictionary(&document, cat, "document catalog", s.catalog_id, depth));
+    add(s.language.language_failures_pdfa23,
+        language::inspect_dictionary_pdfa23(&document, cat, "document catalog", s.catalog_id, depth));
+    add(s.language.language_failures_pdfua1,
+        language::inspect_dictionary_pdfua1(&document, cat, "document catalog", s.catalog_id, depth));
+
     if (const pdf::Object* root = cat.get("StructTreeRoot"); root && !root->is_null()) {
         s.structure_tree.present = true;
         s.structure_tree.root_object_id = root->as_reference();
         VANTLE_TRY(const pdf::Object* resolved, pdf::resolve_optional(&document, root, depth));
         s.structure_tree.valid = resolved && resolved->is_dictionary();
         if (s.structure_tree.valid) {
-            VANTLE_CHECK(inspect_structure_tree(document, *resolved->as_dictionary(), demand, limits, s.structure_tree));
+            VANTLE_CHECK(inspect_structure_tree(document, *resolved->as_dictionary(), demand, limits, s));
         }
     }
     s.catalog_contains_lang = pdf::contains_key(cat, "Lang");

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,11 +49,32 @@ struct FeatureDemand {
 // ((page object id), MCID) pairs of marked content whose structure element has a language.
 using TaggedTextLanguageSet = content::TaggedTextLanguage;
 
+// What the walk over the structure tree finds. Every list holds one record per offending element,
+// in traversal order, with the element's object id when it was reached through a reference.
 struct StructureTreeSummary {
     std::optional<PdfObjectId> root_object_id;
-    bool present = false;
-    bool valid = false;
+    bool present = false;  // the catalog has a /StructTreeRoot that is not null
+    bool valid = false;    // it resolves to a dictionary
+    bool role_map_has_cycle = false;
+    bool role_map_has_standard_remap = false;
+    bool has_unmapped_type = false;  // a type used in the tree resolves to no standard type
+    RuleFailures structure_elements_missing_parent;
+    RuleFailures form_elements_without_role_with_invalid_children;
+    RuleFailures figure_elements_missing_alternative_text;
+    RuleFailures formula_elements_missing_alternative_text;
+    RuleFailures note_elements_missing_id;
+    RuleFailures note_elements_with_duplicate_id;
+    std::map<std::string, std::optional<PdfObjectId>> note_id_owners;  // /ID to the first Note using it
+    std::set<std::string> duplicate_note_ids;                          // IDs already reported as shared
+    RuleFailures heading_elements_with_invalid_nesting;
+    RuleFailures structure_elements_with_multiple_h_children;
+    RuleFailures heading_elements_with_h_in_presence_of_hn;
+    std::optional<std::uint8_t> last_heading_level;  // of the last H1-H6 met
+    RuleFailures h_heading_elements;                 // held back until an H1-H6 is met
+    bool uses_hn = false;
     TaggedTextLanguageSet tagged_text_language;
+    std::set<std::string> structure_types;  // every /S name met
+    RuleFailures invalid_unicode_structure_types;
 };
 
 struct DocumentFeatureSummary {
@@ -78,11 +101,12 @@ struct DocumentFeatureSummary {
     catalog::CatalogRestrictionSummary catalog_restrictions;
 };
 
-// Walks the structure tree from its root dictionary: depth, element count and ancestor cycles are
-// bounded; records the language-tagged marked content when demanded.
+// Walks the structure tree from its root dictionary (depth, element count and ancestor cycles are
+// bounded) and fills the tree's summary and the element lists of the language, nesting and table
+// families in `features`, as far as the demand asks.
 PdfResult<Unit> inspect_structure_tree(const pdf::Document& document, const pdf::Dictionary& root,
                                        const FeatureDemand& demand, const SafetyLimits& limits,
-                                       StructureTreeSummary& summary);
+                                       DocumentFeatureSummary& features);
 
 // Reads the catalog facts. Without a catalog everything stays absent.
 PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document& document,

@@ -15,8 +15,9 @@ struct RowInput {
 
 // The groups of rows, as the driver's order places them.
 enum class Group : std::uint8_t {
-    TaggedPdfA,
-    PdfUaElements,
+    TaggedPdfA,        // structure tree root and role map, after the tagged-document row
+    PdfUaElements,     // role map, /P parent, Form children: before the nesting and table rows
+    PdfUaAlternatives, // Figure and Formula alternative text, Note IDs: after the table rows
     PdfUaHeadings,
 };
 

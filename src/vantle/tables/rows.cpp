@@ -5,7 +5,7 @@ namespace {
 
 using In = RowInput;
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{};
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::TableKidsAndGrid) + 1> kGroups{};
 
 }  // namespace
 

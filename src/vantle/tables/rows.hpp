@@ -16,6 +16,9 @@ struct RowInput {
 // The groups of rows, as the driver's order places them.
 enum class Group : std::uint8_t {
     PdfUa,
+    TrParent,
+    SectionParentsAndRowKids,
+    TableKidsAndGrid,
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);

@@ -157,6 +157,14 @@ struct CollectContext {
     metadata::RowInput metadata_input() const {
         return {doc().xmp ? &*doc().xmp : nullptr, doc().xmp_object, doc().info, doc().info_object};
     }
+    language::RowInput language_input() const {
+        const content::ContentExecutionSummary& walk = inspections.content;
+        const metadata::XmpMetadata* xmp = doc().xmp ? &*doc().xmp : nullptr;
+        return language::RowInput::gather(
+            features().language, features().catalog_contains_lang,
+            {walk.language_failures, walk.language_failures_pdfa23, walk.language_failures_pdfua1},
+            {xmp != nullptr, xmp && xmp->lang_alt_without_x_default, doc().xmp_object});
+    }
     content::RowInput content_input() const { return {inspections.content, features().catalog_contains_lang}; }
     color::RowInput color_input() const {
         return {inspections.icc_based, doc().output_intents_summary, doc().catalog_reference};
@@ -198,7 +206,8 @@ const RuleGroup kPdfaGroups[] = {
     {"info consistency", S::DocumentFeatures, true, VANTLE_ROWS(md, InfoConsistency, c.metadata_input())},
     {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, TaggedDocument, c.document_input())},
     {"structure", S::DocumentFeatures, false, VANTLE_ROWS(structure, TaggedPdfA, {c.features()})},
-    {"language", S::DocumentFeatures, false, VANTLE_ROWS(language, PdfA, {c.features().language})},
+    // Reads the marked-content /Lang findings of the content walk too.
+    {"language", S::Content, false, VANTLE_ROWS(language, PdfA, c.language_input())},
     {"output intents", S::IccBased, false, VANTLE_ROWS(color, OutputIntents, c.color_input())},
     {"icc based", S::IccBased, false, VANTLE_ROWS(color, IccBased, c.color_input())},
     {"device colour", S::IccBased, false, VANTLE_ROWS(color, DeviceColour, c.color_input())},
@@ -232,16 +241,26 @@ const RuleGroup kPdfuaGroups[] = {
     {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaEncryption, c.document_input())},
     {"metadata", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaMetadata, c.document_input())},
     {"metadata language", S::DocumentFeatures, false,
-     VANTLE_ROWS(language, PdfUaMetadata, {c.features().language})},
+     VANTLE_ROWS(language, PdfUaMetadata, c.language_input())},
     {"viewer preferences", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaViewerPreferences, c.document_input())},
     {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaTagging, c.document_input())},
+    // The structure rows: role map, parents, kids, then alternatives and notes, nesting and table
+    // rows interleaved in one fixed order.
     {"structure elements", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaElements, {c.features()})},
-    {"nesting", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, PdfUa, {c.features().nesting})},
-    {"tables", S::DocumentFeaturesComplete, false, VANTLE_ROWS(tables, PdfUa, {c.features().tables})},
+    {"toci parent", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, TociParent, {c.features().nesting})},
+    {"tr parent", S::DocumentFeaturesComplete, false, VANTLE_ROWS(tables, TrParent, {c.features().tables})},
+    {"list parents", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, ListParents, {c.features().nesting})},
+    {"table section parents and row kids", S::DocumentFeaturesComplete, false,
+     VANTLE_ROWS(tables, SectionParentsAndRowKids, {c.features().tables})},
+    {"list and toc kids", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, Kids, {c.features().nesting})},
+    {"table kids and grid", S::DocumentFeaturesComplete, false,
+     VANTLE_ROWS(tables, TableKidsAndGrid, {c.features().tables})},
+    {"alternatives and notes", S::DocumentFeaturesComplete, false,
+     VANTLE_ROWS(structure, PdfUaAlternatives, {c.features()})},
     {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfUa, {c.features().files})},
     {"headings", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
     {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
-    {"language", S::DocumentFeaturesComplete, false, VANTLE_ROWS(language, PdfUa, {c.features().language})},
+    {"language", S::Content, false, VANTLE_ROWS(language, PdfUa, c.language_input())},
     {"content language", S::Content, false, VANTLE_ROWS(content, PdfUaLanguage, c.content_input())},
     {"dynamic xfa", S::Forms, false, VANTLE_ROWS(forms, PdfUaDynamicXfa, {c.inspections.forms})},
     {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, PdfUa, {c.inspections.annotations})},
