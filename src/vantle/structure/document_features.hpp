@@ -52,6 +52,7 @@ struct StructureTreeSummary {
     bool present = false;
     bool valid = false;
     TaggedTextLanguageSet tagged_text_language;
+    RuleFailures invalid_unicode_structure_types;  // elements whose /S is not valid UTF-8
 };
 
 struct DocumentFeatureSummary {
