@@ -40,6 +40,8 @@ public:
 
 // One element of the walk whose type resolved to a standard type.
 struct TableElement {
+    // The document's own dictionary, not a copy: with the object id, its address names the table
+    // for the rest of the run.
     const pdf::Dictionary& dictionary;
     std::optional<PdfObjectId> object_id;
     std::string_view standard_type;
