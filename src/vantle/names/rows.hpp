@@ -9,8 +9,11 @@
 
 namespace vantle::names {
 
+// The rule reads one list: the resource walk's findings followed by the structure types that are
+// not UTF-8 (found by the structure walk).
 struct RowInput {
-    const UnicodeNameSummary& summary;
+    RowInput(const UnicodeNameSummary& summary, const RuleFailures& structure_types);
+    RuleFailures failures;
 };
 
 // The groups of rows, as the driver's order places them.

@@ -4,8 +4,12 @@
 // (an indirect Table listed under several parents) is laid out once.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +40,8 @@ public:
 
 // One element of the walk whose type resolved to a standard type.
 struct TableElement {
+    // The document's own dictionary, not a copy: with the object id, its address names the table
+    // for the rest of the run.
     const pdf::Dictionary& dictionary;
     std::optional<PdfObjectId> object_id;
     std::string_view standard_type;
@@ -50,10 +56,37 @@ public:
     // Elements of other types are ignored. A table limit exceeded is the error returned.
     PdfResult<Unit> inspect_element(const TableElement& element, const KidReader& kids);
 
+    // The grid work one run may spend on all its tables together (slots laid out and scanned):
+    // far above real documents, it stops a thousand distinct tables at the per-table limit. A
+    // per-table cell limit raised above it raises it too.
+    static constexpr std::uint64_t kRunGridWork = 100'000'000;
+
 private:
-    [[maybe_unused]] const pdf::Document& document_;
-    [[maybe_unused]] const SafetyLimits& limits_;
-    [[maybe_unused]] TableSummary& summary_;
+    // The table-level lists, in the order a Table's checks fill them.
+    static constexpr std::size_t kTableLists = 12;
+    static const std::array<RuleFailures TableSummary::*, kTableLists> kTableListMembers;
+
+    // What the first visit of a table added to each table-level list: where its entries start and
+    // how many checks they stand for. A later visit counts them again on the first entry, which
+    // aggregates exactly as copies of them would.
+    struct Contribution {
+        std::size_t first = 0;
+        std::uint64_t checks = 0;
+    };
+    using Contributions = std::array<Contribution, kTableLists>;
+
+    PdfResult<Unit> inspect_table(const TableElement& element, const KidReader& kids);
+    PdfResult<Unit> inspect_table_grid(const TableElement& element, const std::vector<TableStructureKid>& table_kids,
+                                       const KidReader& kids);
+    PdfResult<Unit> charge_grid_work(std::uint64_t work, std::uint64_t rows, std::uint64_t columns);
+    PdfError grid_error(std::uint64_t rows, std::uint64_t columns) const;
+
+    const pdf::Document& document_;
+    const SafetyLimits& limits_;
+    TableSummary& summary_;
+    // Tables already laid out, by their dictionary (stable for the run) and the id they were reached by.
+    std::map<std::pair<const pdf::Dictionary*, std::optional<PdfObjectId>>, Contributions> laid_out_;
+    std::uint64_t grid_work_ = 0;
 };
 
 }  // namespace vantle::tables

@@ -15,10 +15,9 @@ struct RowInput {
 
 // The groups of rows, as the driver's order places them.
 enum class Group : std::uint8_t {
-    PdfUa,
-    TrParent,
-    SectionParentsAndRowKids,
-    TableKidsAndGrid,
+    TrParent,                  // TR-PARENT
+    SectionParentsAndRowKids,  // THEAD-, TBODY-, TFOOT-, TH-, TD-PARENT, TR-KIDS
+    TableKidsAndGrid,          // TABLE-, THEAD-, TBODY-, TFOOT-KIDS, captions, sections, grid, headers
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);

@@ -4,6 +4,7 @@
 #include "vantle/content/executor.hpp"
 #include "vantle/fonts/inspect.hpp"
 #include "vantle/graphics/inspect.hpp"
+#include "vantle/names/inspect.hpp"
 #include "vantle/stream_safety/inspect.hpp"
 #include "vantle/xobjects/inspect.hpp"
 
@@ -78,6 +79,16 @@ PdfResult<Unit> inspect_stream_safety(InspectionContext& ctx, InspectionSummary&
     return Unit{};
 }
 
+PdfResult<Unit> inspect_unicode_names(InspectionContext& ctx, InspectionSummary& summary) {
+    // Only the profiles whose rows read the names pay for the walk.
+    if (ctx.plan.unicode_names != InspectionNeed::Required) return Unit{};
+    static const std::vector<pdf::PageEntry> kNoPages;
+    const ValidationPreparation& prep = ctx.preparation;
+    VANTLE_TRY(summary.unicode_names,
+               names::inspect({*prep.document, prep.pages ? *prep.pages : kNoPages, ctx.limits}));
+    return Unit{};
+}
+
 PdfResult<Unit> inspect_fonts(InspectionContext& ctx, InspectionSummary& summary) {
     VANTLE_TRY(summary.font_embedding,
                fonts::inspect({*ctx.preparation.document, ctx.limits, summary.content, ctx.plan.font_details}));
@@ -100,7 +111,7 @@ const StageStep kStageTable[12] = {
     {S::Annotations, nullptr},
     {S::DocumentFeaturesComplete, nullptr},
     {S::StreamSafety, inspect_stream_safety},
-    {S::UnicodeNames, nullptr},
+    {S::UnicodeNames, inspect_unicode_names},
     {S::Complete, inspect_fonts},
 };
 
