@@ -14,17 +14,18 @@ from conftest import build_pdf, pdfa_xmp
 
 def with_attachment(part: str, data: bytes, *, mime: str | None, associate: bool, relationship: str | None) -> bytes:
     pdf = pikepdf.open(io.BytesIO(build_pdf(xmp=pdfa_xmp(part), version="1.7")))
-    spec = pikepdf.AttachedFileSpec(pdf, data, filename="attached.bin", mime_type=mime)
+    spec = pikepdf.AttachedFileSpec(pdf, data, filename="attached.bin", mime_type=mime or "")
     pdf.attachments["attached.bin"] = spec
-    # The library writes the specification; set the association the test asks for on it.
+    # The library writes the specification (with /F and /UF naming one stream), an /AF entry in the
+    # catalog and an /Unspecified relationship; keep of these what the test asks for.
     filespec = pdf.Root.Names.EmbeddedFiles.Names[1]
     if relationship is None:
         if "/AFRelationship" in filespec:
             del filespec.AFRelationship
     else:
         filespec.AFRelationship = pikepdf.Name("/" + relationship)
-    if associate:
-        pdf.Root.AF = pikepdf.Array([filespec])
+    if not associate and "/AF" in pdf.Root:
+        del pdf.Root.AF
     out = io.BytesIO()
     pdf.save(out, object_stream_mode=pikepdf.ObjectStreamMode.disable, deterministic_id=True,
              fix_metadata_version=False)

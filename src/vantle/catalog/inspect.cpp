@@ -135,6 +135,8 @@ PdfResult<Unit> inspect_catalog_entries(const CatalogInput& in, CatalogRestricti
     const Object* perms_for_mdp = perms_or_error.ok() ? perms_or_error.value() : nullptr;
     const Dictionary* mdp = perms_for_mdp ? perms_for_mdp->as_dictionary() : nullptr;
     if (mdp && mdp->has("DocMDP")) {
+        // Many signatures may share one /Reference array: its offending items are counted once.
+        std::map<const pdf::Array*, std::size_t> offending_by_array;
         for (const PdfObjectId& id : doc.object_ids()) {
             const Object* object = doc.object(id);
             const Dictionary* holder = object ? object->as_dictionary() : nullptr;
@@ -142,13 +144,20 @@ PdfResult<Unit> inspect_catalog_entries(const CatalogInput& in, CatalogRestricti
             auto reference = pdf::resolve_optional(&doc, holder->get("Reference"), depth);
             const pdf::Array* items = reference.ok() && reference.value() ? reference.value()->as_array() : nullptr;
             if (!items) continue;
-            for (const pdf::ObjectPtr& item : *items) {
-                VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&doc, item.get(), depth));
-                const Dictionary* ref = resolved ? resolved->as_dictionary() : nullptr;
-                if (ref && (ref->has("DigestLocation") || ref->has("DigestMethod") || ref->has("DigestValue")))
-                    s.signature_refs_with_digest_keys.emplace_back(
-                        "signature reference contains a forbidden digest key in the presence of DocMDP", id);
+            auto [offending, fresh] = offending_by_array.try_emplace(items, 0);
+            if (fresh) {
+                for (const pdf::ObjectPtr& item : *items) {
+                    VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&doc, item.get(), depth));
+                    const Dictionary* ref = resolved ? resolved->as_dictionary() : nullptr;
+                    if (ref && (ref->has("DigestLocation") || ref->has("DigestMethod") || ref->has("DigestValue")))
+                        ++offending->second;
+                }
             }
+            if (offending->second == 0) continue;
+            // One entry standing for every offending item of this holder.
+            RuleFailure& found = s.signature_refs_with_digest_keys.emplace_back(
+                "signature reference contains a forbidden digest key in the presence of DocMDP", id);
+            found.repeats = offending->second;
         }
     }
 

@@ -1,5 +1,6 @@
 #include "vantle/files/inspect.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -193,13 +194,16 @@ public:
             VANTLE_TRY(const Object* listed, resolve(config.get("Order")));
             const pdf::Array* items = listed ? listed->as_array() : nullptr;
             if (!items || ocgs.empty()) continue;
-            const std::set<PdfObjectId> referenced = order_references(*items);
-            for (const PdfObjectId& id : ocgs) {
-                if (referenced.contains(id)) continue;
+            // Configurations may share one /Order array; its verdict is computed once.
+            auto [verdict, fresh] = order_omits_.try_emplace(items, false);
+            if (fresh) {
+                const std::set<PdfObjectId> referenced = order_references(*items);
+                verdict->second = std::any_of(ocgs.begin(), ocgs.end(),
+                                              [&](const PdfObjectId& id) { return !referenced.contains(id); });
+            }
+            if (verdict->second)
                 s_.optional_content_invalid_orders.emplace_back(
                     "optional-content configuration " + index + " /Order omits an OCG", std::nullopt);
-                break;
-            }
         }
         return Unit{};
     }
@@ -229,7 +233,8 @@ public:
         if (!af) return Unit{};
         if (auto id = af->as_reference()) associated_.insert(*id);
         VANTLE_TRY(const Object* resolved, resolve(af));
-        if (const pdf::Array* items = resolved ? resolved->as_array() : nullptr) {
+        // An array shared by many holders adds the same ids each time: read it once.
+        if (const pdf::Array* items = resolved ? resolved->as_array() : nullptr; items && af_arrays_.insert(items).second) {
             for (const pdf::ObjectPtr& item : *items)
                 if (auto id = item->as_reference()) associated_.insert(*id);
         }
@@ -365,6 +370,8 @@ private:
     std::set<PdfObjectId> path_;
     std::set<PdfObjectId> visited_;
     std::set<PdfObjectId> associated_;
+    std::unordered_set<const pdf::Array*> af_arrays_;
+    std::map<const pdf::Array*, bool> order_omits_;
     std::map<PdfObjectId, bool> verdicts_;
 };
 

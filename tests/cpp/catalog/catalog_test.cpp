@@ -171,7 +171,8 @@ TEST(CatalogEntries, ObjectsOfTheFindings) {
     mdp.object(12, "<< /DocMDP 13 0 R >>");
     mdp.object(13, "<< /Type /Sig /Reference [<< /DigestValue <00> >> << /DigestLocation [0 1] >>] >>");
     const Inspected s = inspect(mdp, "/Perms 12 0 R", {"/MediaBox [0 0 612 792]"});
-    ASSERT_EQ(s.summary.signature_refs_with_digest_keys.size(), 2u);  // once per offending reference
+    ASSERT_EQ(s.summary.signature_refs_with_digest_keys.size(), 1u);
+    EXPECT_EQ(vantle::failed_check_count(s.summary.signature_refs_with_digest_keys), 2u);  // once per reference
     EXPECT_EQ(s.summary.signature_refs_with_digest_keys[0].object_id, (vantle::PdfObjectId{13, 0}));
 }
 
