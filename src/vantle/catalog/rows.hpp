@@ -16,6 +16,7 @@ struct RowInput {
 // The groups of rows, as the driver's order places them.
 enum class Group : std::uint8_t {
     PdfA,
+    SignatureReferences,
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);

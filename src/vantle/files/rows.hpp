@@ -15,6 +15,7 @@ struct RowInput {
 
 // The groups of rows, as the driver's order places them.
 enum class Group : std::uint8_t {
+    OptionalContent,
     PdfA,
     PdfUa,
 };

@@ -1,6 +1,8 @@
 #include "vantle/structure/document_features.hpp"
 
 #include "vantle/language/language.hpp"
+#include "vantle/catalog/inspect.hpp"
+#include "vantle/files/inspect.hpp"
 
 namespace vantle::structure {
 
@@ -42,8 +44,11 @@ PdfResult<DictionaryEntryFacts> entry_facts(const pdf::Document& document, const
 PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document& document,
                                                            const std::optional<pdf::Catalog>& catalog,
                                                            const FeatureDemand& demand,
-                                                           const SafetyLimits& limits) {
+                                                           const SafetyLimits& limits,
+                                                           const DocumentFeatureContext& context) {
     DocumentFeatureSummary s;
+    if (const pdf::Object* root = document.trailer().get("Root")) s.catalog_id = root->as_reference();
+    s.files.catalog_id = s.catalog_id;
     if (!catalog || !catalog->dictionary) return s;
     const std::size_t depth = limits.max_reference_depth;
     const pdf::Dictionary& cat = *catalog->dictionary;
@@ -87,8 +92,31 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
     s.struct_tree_root_present = s.structure_tree.present;
     s.struct_tree_root_object_id = s.structure_tree.root_object_id;
 
+    s.files.catalog_id = s.catalog_id;
+
+    using D = FeatureDemand;
+    const files::FileDemand file_demand{
+        .name_tree_file_specs = demand.has(D::kEmbeddedFileSpecs),
+        .file_names = demand.has(D::kEmbeddedFileNames),
+        .scan = demand.has(D::kEmbeddedFileScan),
+        .streams = demand.has(D::kEmbeddedFileScan) && demand.has(D::kEmbeddedFileStreams),
+        .embedded_pdfa = demand.has(D::kEmbeddedFileScan) && demand.has(D::kEmbeddedFileStreams) &&
+                         demand.has(D::kEmbeddedFilesArePdfa),
+        .associated = demand.has(D::kAssociatedFiles),
+        .optional_content = demand.has(D::kOptionalContentNames),
+        .optional_content_order = demand.has(D::kOptionalContentNames) && demand.has(D::kOptionalContentOrder),
+    };
+    const files::FileInput file_input{document, cat, context.pages, limits, file_demand, context.embedded_pdf};
+    VANTLE_CHECK(files::inspect_names_and_optional_content(file_input, s.files, s.file_specs_with_embedded_files));
+
+    const catalog::CatalogInput catalog_input{document, cat, s.catalog_id, context.pages, limits};
+    VANTLE_CHECK(catalog::inspect_pages(catalog_input, s.catalog_restrictions));
+    VANTLE_CHECK(catalog::inspect_catalog_entries(catalog_input, s.catalog_restrictions));
     s.catalog_has_acro_form = pdf::contains_key(cat, "AcroForm");
-    s.catalog_has_action_candidates = pdf::contains_key(cat, "OpenAction") || pdf::contains_key(cat, "AA");
+    s.catalog_has_action_candidates = pdf::contains_key(cat, "OpenAction") || pdf::contains_key(cat, "AA") ||
+                                      pdf::contains_key(cat, "Outlines") || pdf::contains_key(cat, "AcroForm");
+
+    VANTLE_CHECK(files::inspect_embedded_files(file_input, s.files));
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "vantle/content/summary.hpp"
 #include "vantle/pdf/resolve.hpp"
 #include "vantle/catalog/summary.hpp"
+#include "vantle/files/inspect.hpp"
 #include "vantle/files/summary.hpp"
 #include "vantle/language/summary.hpp"
 #include "vantle/nesting/summary.hpp"
@@ -108,9 +110,17 @@ PdfResult<Unit> inspect_structure_tree(const pdf::Document& document, const pdf:
                                        const FeatureDemand& demand, const SafetyLimits& limits,
                                        DocumentFeatureSummary& features);
 
-// Reads the catalog facts. Without a catalog everything stays absent.
+// What the catalog-level walks read besides the catalog: the flattened page list, and how an
+// embedded document is validated (none: embedded documents are only checked to start as a PDF).
+struct DocumentFeatureContext {
+    std::span<const pdf::PageEntry> pages;
+    const files::EmbeddedPdfCheck* embedded_pdf = nullptr;
+};
+
+// Reads the catalog facts. Without a catalog everything stays absent but the catalog id.
 PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document& document,
                                                            const std::optional<pdf::Catalog>& catalog,
-                                                           const FeatureDemand& demand, const SafetyLimits& limits);
+                                                           const FeatureDemand& demand, const SafetyLimits& limits,
+                                                           const DocumentFeatureContext& context = {});
 
 }  // namespace vantle::structure

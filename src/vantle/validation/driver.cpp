@@ -218,9 +218,13 @@ const RuleGroup kPdfaGroups[] = {
     {"actions", S::Actions, false, VANTLE_ROWS(actions, Actions, {c.inspections.actions})},
     {"forms", S::Forms, false, VANTLE_ROWS(forms, Forms, {c.inspections.forms})},
     {"embedded files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(doc, EmbeddedFiles, c.document_input())},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, {c.features().files})},
     {"catalog restrictions", S::DocumentFeaturesComplete, false,
      VANTLE_ROWS(catalog, PdfA, {c.features().catalog_restrictions})},
+    {"optional content", S::DocumentFeaturesComplete, false,
+     VANTLE_ROWS(files, OptionalContent, {c.features().files})},
+    {"signature references", S::DocumentFeaturesComplete, false,
+     VANTLE_ROWS(catalog, SignatureReferences, {c.features().catalog_restrictions})},
+    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, {c.features().files})},
     {"unicode names", S::UnicodeNames, false, VANTLE_ROWS(names, UnicodeNames,
                  names::RowInput(c.inspections.unicode_names,
                                  c.features().structure_tree.invalid_unicode_structure_types))},
@@ -433,6 +437,58 @@ std::function<std::optional<std::string_view>(PdfObjectId)> stored_stream_bytes(
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Embedded documents
+
+namespace {
+
+ValidationResult<ComplianceResult> lazy_run(std::string_view bytes, const ValidationOptions& options,
+                                            files::EmbeddedBudget& budget, std::size_t depth,
+                                            std::uint64_t& decoded);
+
+// Does an attempt's error only say the document is not PDF/A (it stops nothing), or must it stop
+// the outer run as it would have stopped a run of its own?
+bool attempt_error_is_verdict(const ValidationError& error) {
+    if (error.variant != ValidationError::Variant::Pdf) return true;
+    const PdfError& e = error.pdf;
+    if (e.kind == PdfErrorKind::UnexpectedObject) return true;
+    return e.kind == PdfErrorKind::Parse && e.reader.kind != ReaderErrorKind::DecompressionMemoryLimit;
+}
+
+// Validates an embedded document in compliance-only mode, as PDF/A-1b and then PDF/A-2b, `depth`
+// levels below the outer document. Every attempt runs under what is left of the budget the outer
+// run shares with all its embedded documents, and its decoding is charged to it.
+PdfResult<bool> validate_embedded_document(std::string_view bytes, const ValidationOptions& outer,
+                                           files::EmbeddedBudget& budget, std::size_t depth) {
+    if (depth > files::kMaxEmbeddedDocumentDepth) return false;
+    for (ValidationProfile profile : {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
+        ValidationOptions options = outer;
+        options.profile = profile;
+        options.limits.max_total_decoded_content_size = static_cast<std::size_t>(
+            std::min<std::uint64_t>(outer.limits.max_total_decoded_content_size, budget.remaining()));
+        std::uint64_t decoded = 0;
+        auto result = run_with_stack<ComplianceResult>(
+            options.limits, [&] { return lazy_run(bytes, options, budget, depth, decoded); });
+        VANTLE_CHECK(budget.charge(decoded));
+        if (!result.ok()) {
+            if (attempt_error_is_verdict(result.error())) continue;
+            return std::move(result).error().pdf;
+        }
+        if (result.value().is_compliant) return true;
+    }
+    return false;
+}
+
+// Embedded documents of a run at `depth` are validated at depth + 1, sharing the budget.
+files::EmbeddedPdfCheck embedded_check(const ValidationOptions& options, files::EmbeddedBudget& budget,
+                                       std::size_t depth) {
+    return files::EmbeddedPdfCheck{&budget, [&options, &budget, depth](std::string_view bytes) {
+                                       return validate_embedded_document(bytes, options, budget, depth + 1);
+                                   }};
+}
+
+}  // namespace
+
 namespace {
 
 // One exhaustive run over a prepared document. The report takes the document summary when this is
@@ -440,8 +496,10 @@ namespace {
 ValidationResult<ValidationReport> run_exhaustive(ValidationPreparation& prep, const ValidationOptions& options,
                                                   ValidationProfile profile, bool last_run) {
     const SafetyLimits& limits = options.limits;
-    InspectionContext context{prep, limits, profile, InspectionPlan::for_profile(profile), {}, options.cancel};
+    InspectionContext context{prep, limits, profile, InspectionPlan::for_profile(profile), {}, options.cancel, {}};
     context.content_cache.stored_through_endstream = stored_stream_bytes(prep);
+    files::EmbeddedBudget budget{limits.max_total_decoded_content_size};
+    context.embedded_pdf = embedded_check(options, budget, 0);
     InspectionSummary inspections;
     fill_early_slots(prep, inspections);
     for (const StageStep& step : kStageTable) {
@@ -494,6 +552,18 @@ ValidationResult<ValidationReport> validate_bytes_with_mode(std::string_view byt
 }
 
 ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, const ValidationOptions& options) {
+    files::EmbeddedBudget budget{options.limits.max_total_decoded_content_size};
+    std::uint64_t decoded = 0;
+    return lazy_run(bytes, options, budget, 0, decoded);
+}
+
+namespace {
+
+// One compliance-only run of a document `depth` levels below the outer one; `decoded` receives
+// the content bytes it decoded, for the embedded-document budget.
+ValidationResult<ComplianceResult> lazy_run(std::string_view bytes, const ValidationOptions& options,
+                                            files::EmbeddedBudget& budget, std::size_t depth,
+                                            std::uint64_t& decoded) {
     const SafetyLimits& limits = options.limits;
     auto prepared = prepare_for_validation_without_font_summary(bytes, limits);
     if (!prepared.ok()) return ValidationError(std::move(prepared).error());
@@ -507,12 +577,19 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     fill_early_slots(prep, inspections);
     if (has_preflight_failure(prep, inspections, p)) return ComplianceResult{false, p};
 
-    InspectionContext context{prep, limits, p, InspectionPlan::for_profile(p), {}, options.cancel};
+    InspectionContext context{prep, limits, p, InspectionPlan::for_profile(p), {}, options.cancel, {}};
     context.content_cache.stored_through_endstream = stored_stream_bytes(prep);
+    context.embedded_pdf = embedded_check(options, budget, depth);
     // Every page's contents are decoded under their limits before any inspection, so a limit ends
     // the run here rather than after part of the work.
+    std::uint64_t running_total = 0;
+    struct Measure {
+        std::uint64_t& out;
+        const std::uint64_t& precheck;
+        const InspectionSummary& inspections;
+        ~Measure() { out = std::max(precheck, inspections.content.decoded_content_bytes); }
+    } measure{decoded, running_total, inspections};
     if (prep.pages) {
-        std::uint64_t running_total = 0;
         std::unordered_set<const pdf::Object*> checked_contents;
         for (const auto& page : *prep.pages) {
             if (cancel_requested(options)) return ValidationError(PdfError::cancelled());
@@ -541,6 +618,8 @@ ValidationResult<ComplianceResult> validate_bytes_lazy(std::string_view bytes, c
     }
     return ComplianceResult{true, p};
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Entry points

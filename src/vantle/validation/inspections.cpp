@@ -33,8 +33,12 @@ namespace {
 
 PdfResult<Unit> inspect_features(InspectionContext& ctx, InspectionSummary& summary) {
     const ValidationPreparation& prep = ctx.preparation;
+    structure::DocumentFeatureContext more;
+    if (prep.pages) more.pages = *prep.pages;
+    if (ctx.embedded_pdf.is_pdfa) more.embedded_pdf = &ctx.embedded_pdf;
     VANTLE_TRY(summary.document_features, structure::inspect_document_features(*prep.document, prep.catalog,
-                                                                               ctx.plan.document_features, ctx.limits));
+                                                                               ctx.plan.document_features, ctx.limits,
+                                                                               more));
     return Unit{};
 }
 

@@ -14,6 +14,7 @@
 #include "vantle/core/errors.hpp"
 #include "vantle/core/inspection_need.hpp"
 #include "vantle/core/profile.hpp"
+#include "vantle/files/inspect.hpp"
 #include "vantle/fonts/summary.hpp"
 #include "vantle/forms/summary.hpp"
 #include "vantle/graphics/summary.hpp"
@@ -83,6 +84,9 @@ struct InspectionContext {
     InspectionPlan plan;
     content::ContentCache content_cache;
     const std::atomic<bool>* cancel = nullptr;  // the caller's request to stop, checked by the content walk
+    // How the document-features walk validates an embedded document (set by the driver, which owns
+    // the entry points), with the embedded-document budget this run shares with its nested runs.
+    files::EmbeddedPdfCheck embedded_pdf;
 };
 
 // One step of the stage table: the stage it completes and the inspection that fills its family's
