@@ -76,7 +76,9 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
     s.struct_tree_root_object_id = s.structure_tree.root_object_id;
 
     s.catalog_has_acro_form = pdf::contains_key(cat, "AcroForm");
-    s.catalog_has_action_candidates = pdf::contains_key(cat, "OpenAction") || pdf::contains_key(cat, "AA");
+    // Outline items and form fields carry actions too; without them the actions walk would be skipped.
+    s.catalog_has_action_candidates = pdf::contains_key(cat, "OpenAction") || pdf::contains_key(cat, "AA") ||
+                                      pdf::contains_key(cat, "Outlines") || pdf::contains_key(cat, "AcroForm");
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vantle/actions/summary.hpp"
+#include "vantle/annotations/lookup.hpp"
 #include "vantle/annotations/summary.hpp"
 #include "vantle/color/summary.hpp"
 #include "vantle/content/decode.hpp"
@@ -83,6 +84,8 @@ struct InspectionContext {
     InspectionPlan plan;
     content::ContentCache content_cache;
     const std::atomic<bool>* cancel = nullptr;  // the caller's request to stop, checked by the content walk
+    // The structure tree's parent tree as a map, built once for the forms and annotation walks.
+    annotations::ParentTreeIndex parent_tree = {};
 };
 
 // One step of the stage table: the stage it completes and the inspection that fills its family's
