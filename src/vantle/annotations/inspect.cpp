@@ -26,9 +26,12 @@ bool is_pdfa23_subtype(const std::optional<std::string>& s) {
            (s && std::find(kPdfA23ExtraSubtypes.begin(), kPdfA23ExtraSubtypes.end(), *s) != kPdfA23ExtraSubtypes.end());
 }
 
-// Flag bits of /F the rows read: Invisible 1, Hidden 2, Print 4, NoView 32. Only Print may be set.
+// Flag bits of /F the rows read: Invisible 1, Hidden 2, Print 4, NoView 32, and for PDF/A-2/3
+// ToggleNoView 256 (ISO 19005-2 6.3.2 wants it 0 too; PDF 1.4, the base of PDF/A-1, has no such
+// flag). Of these only Print may be set.
 constexpr std::int64_t kHidden = 2;
 constexpr std::int64_t kFlagMask = 1 | 2 | 4 | 32;
+constexpr std::int64_t kFlagMaskPdfA23 = kFlagMask | 256;
 constexpr std::int64_t kPrint = 4;
 
 class Walk {
@@ -115,9 +118,10 @@ private:
         if (!flags) {
             if (subtype != "Popup") fail(summary.missing_flags_pdfa2, "has no required /F annotation flags");
             fail(summary.invalid_flags, kBadFlags);
-        } else if ((*flags & kFlagMask) != kPrint) {
-            fail(summary.invalid_flags, kBadFlags);
-            fail(summary.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
+        } else {
+            if ((*flags & kFlagMask) != kPrint) fail(summary.invalid_flags, kBadFlags);
+            if ((*flags & kFlagMaskPdfA23) != kPrint)
+                fail(summary.invalid_flags_pdfa2, "has invalid PDF/A-2/3 annotation flags");
         }
 
         VANTLE_TRY(bool colour, contains_array(doc_, annotation, "C", depth_));

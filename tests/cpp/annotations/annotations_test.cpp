@@ -71,7 +71,10 @@ TEST(AnnotationRows, SubtypesFlagsOpacityAndAppearancesByProfile) {
     };
     const Case cases[] = {
         {"printable square", "<< /Subtype /Square /Rect [0 0 10 10] /F 4" + ap + " >>", k1b, {}},
-        {"print and ToggleNoView", "<< /Subtype /Square /Rect [0 0 10 10] /F 260" + ap + " >>", k2b, {}},
+        {"print and ToggleNoView 1b", "<< /Subtype /Square /Rect [0 0 10 10] /F 260" + ap + " >>", k1b, {}},
+        {"print and ToggleNoView 2b", "<< /Subtype /Square /Rect [0 0 10 10] /F 260" + ap + " >>", k2b,
+         {"PDFA2B-ANNOTATION-FLAGS-001"}},
+        {"print, no zoom, no rotate", "<< /Subtype /Square /Rect [0 0 10 10] /F 28" + ap + " >>", k2b, {}},
         {"hidden", "<< /Subtype /Square /Rect [0 0 10 10] /F 6" + ap + " >>", k1b, {"PDFA1B-ANNOTATION-FLAGS-001"}},
         {"hidden 2b", "<< /Subtype /Square /Rect [0 0 10 10] /F 6" + ap + " >>", k2b, {"PDFA2B-ANNOTATION-FLAGS-001"}},
         {"no view", "<< /Subtype /Square /Rect [0 0 10 10] /F 36" + ap + " >>", k2b, {"PDFA2B-ANNOTATION-FLAGS-001"}},
