@@ -32,6 +32,7 @@ bool is_pdfa23_subtype(const std::optional<std::string>& s) {
 constexpr std::int64_t kHidden = 2;
 constexpr std::int64_t kFlagMask = 1 | 2 | 4 | 32;
 constexpr std::int64_t kFlagMaskPdfA23 = kFlagMask | 256;
+constexpr std::int64_t kPushButton = 1 << 16;  // field flag bit 17
 constexpr std::int64_t kPrint = 4;
 
 class Walk {
@@ -185,7 +186,10 @@ private:
         VANTLE_TRY(const Object* normal, pdf::resolve_optional(&doc_, ap->get("N"), depth_));
         if (is_widget) {
             VANTLE_TRY(const std::optional<std::string> field_type, inherited_field_type(doc_, annotation, depth_));
-            if (field_type == "Btn") {
+            // A push button has one look and no states: its /N is a stream (ISO 19005-2 6.3.3).
+            VANTLE_TRY(const std::optional<std::int64_t> field_flags, inherited_field_flags(doc_, annotation, depth_));
+            const bool push_button = field_flags && (*field_flags & kPushButton);
+            if (field_type == "Btn" && !push_button) {
                 const Dictionary* states = normal ? normal->as_dictionary() : nullptr;
                 bool ok = false;
                 if (states) {

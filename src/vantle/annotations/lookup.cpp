@@ -75,6 +75,14 @@ PdfResult<std::optional<std::string>> inherited_field_type(const pdf::Document& 
     return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 
+PdfResult<std::optional<std::int64_t>> inherited_field_flags(const pdf::Document& document,
+                                                            const Dictionary& annotation, std::size_t max_depth) {
+    VANTLE_TRY(const Dictionary* holder,
+               walk_parents(document, annotation, max_depth, [](const Dictionary& d) { return d.has("Ff"); }));
+    if (!holder) return std::optional<std::int64_t>();
+    return pdf::resolved_integer(&document, *holder, "Ff", max_depth);
+}
+
 PdfResult<bool> contains_appearance_stream(const pdf::Document& document, const Dictionary& dictionary,
                                            std::size_t max_depth) {
     for (const auto& [key, value] : dictionary.entries) {
@@ -105,8 +113,9 @@ PdfResult<bool> annotation_is_outside_crop_box(const pdf::Document& document, co
     const double a_min_y = std::min((*a)[1], (*a)[3]), a_max_y = std::max((*a)[1], (*a)[3]);
     const double b_min_x = std::min((*b)[0], (*b)[2]), b_max_x = std::max((*b)[0], (*b)[2]);
     const double b_min_y = std::min((*b)[1], (*b)[3]), b_max_y = std::max((*b)[1], (*b)[3]);
-    // Closed boxes: sharing only an edge still counts as on the page.
-    return a_max_x < b_min_x || a_min_x > b_max_x || a_max_y < b_min_y || a_min_y > b_max_y;
+    // On the page means sharing some area with the box: a pop-up placed against the page edge,
+    // beside it, is off the page.
+    return a_max_x <= b_min_x || a_min_x >= b_max_x || a_max_y <= b_min_y || a_min_y >= b_max_y;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,13 +35,17 @@ PdfResult<bool> contains_array(const pdf::Document& document, const pdf::Diction
 PdfResult<std::optional<std::string>> inherited_field_type(const pdf::Document& document,
                                                            const pdf::Dictionary& annotation, std::size_t max_depth);
 
+// /Ff of the annotation or of the nearest /Parent that has it.
+PdfResult<std::optional<std::int64_t>> inherited_field_flags(const pdf::Document& document,
+                                                            const pdf::Dictionary& annotation, std::size_t max_depth);
+
 // Some entry resolves to a stream (a state dictionary of appearances).
 PdfResult<bool> contains_appearance_stream(const pdf::Document& document, const pdf::Dictionary& dictionary,
                                            std::size_t max_depth);
 
-// The annotation's rectangle lies wholly outside the page's crop box (or media box). An
-// annotation that overlaps the box at all, or touches its edge, is on the page; an unreadable
-// box on either side counts as inside.
+// The annotation's rectangle shares no area with the page's crop box (or media box): an
+// annotation that overlaps the box at all is on the page, one that only touches its edge is not;
+// an unreadable box on either side counts as inside.
 PdfResult<bool> annotation_is_outside_crop_box(const pdf::Document& document, const pdf::Dictionary& page,
                                                const pdf::Dictionary& annotation, std::size_t max_depth);
 

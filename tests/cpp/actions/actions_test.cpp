@@ -50,8 +50,8 @@ std::vector<std::string> action_failures(const vantle::ValidationReport& r) {
 // One page (3) with one printable link annotation (10); the pieces go into catalog, page,
 // annotation, and extra objects.
 struct Doc {
-    std::string catalog, page, annotation = "/Subtype /Link";
-    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    std::string catalog = {}, page = {}, annotation = "/Subtype /Link";
+    std::vector<std::pair<std::uint32_t, std::string>> objects = {};
 
     std::string build() const {
         PdfWriter w;
@@ -133,7 +133,9 @@ TEST(ActionRows, SharedActionsAndLoopsAreInspectedOnce) {
               std::vector<std::string>{"PDFA1B-ACTION-TYPE-001: annotation 0 on page 1 /A has a missing or forbidden /S"});
     // Inspected a second time (from annotation 1) the failure would have lost the action's id.
     for (const auto& f : report.failures)
-        if (f.rule_id == "PDFA1B-ACTION-TYPE-001") EXPECT_EQ(f.object_id, (PdfObjectId{20, 0}));
+        if (f.rule_id == "PDFA1B-ACTION-TYPE-001") {
+            EXPECT_EQ(f.object_id, (PdfObjectId{20, 0}));
+        }
 }
 
 TEST(ActionRows, MediaClipsUnderPdfUa) {

@@ -99,6 +99,8 @@ TEST(AnnotationRows, SubtypesFlagsOpacityAndAppearancesByProfile) {
          k1b, {}},
         {"check box /N a stream", "<< /Subtype /Widget /FT /Btn /Rect [0 0 10 10] /F 4 /AP << /N 5 0 R >> >>", k1b,
          {"PDFA1B-WIDGET-BUTTON-APPEARANCE-001"}},
+        {"push button /N a stream",
+         "<< /Subtype /Widget /FT /Btn /Ff 65536 /Rect [0 0 10 10] /F 4 /AP << /N 5 0 R >> >>", k1b, {}},
         {"check box /N without streams", "<< /Subtype /Widget /FT /Btn /Rect [0 0 10 10] /F 4 /AP << /N << /On 3 >> >> >>",
          k2b, {"PDFA2B-WIDGET-BUTTON-APPEARANCE-001"}},
         {"text widget /N a dictionary",
@@ -189,8 +191,7 @@ TEST(AnnotationRows, PdfUaTaggingAndDescriptions) {
          {"PDFUA1-ANNOTATION-ANNOT-TAG-001"}},
         {"hidden annotation", tagged("<< /Subtype /Square /Rect [10 10 20 20] /F 2 >>", "Annot", ""), {}},
         {"wholly outside the crop box", tagged("<< /Subtype /Square /Rect [300 300 310 310] >>", "Annot", ""), {}},
-        {"touching the box edge", tagged("<< /Subtype /Square /Rect [200 200 210 210] >>", "Annot", ""),
-         {"PDFUA1-ANNOTATION-ANNOT-TAG-001", "PDFUA1-ANNOTATION-CONTENTS-ALT-001"}},
+        {"beside the page, touching its edge", tagged("<< /Subtype /Square /Rect [200 150 260 210] >>", "Annot", ""), {}},
         // Partly on the page is on the page: it is seen, so it must be tagged.
         {"partly outside the crop box", tagged("<< /Subtype /Square /Rect [190 190 210 210] >>", "Annot", ""),
          {"PDFUA1-ANNOTATION-ANNOT-TAG-001", "PDFUA1-ANNOTATION-CONTENTS-ALT-001"}},

@@ -58,7 +58,7 @@ std::string flate(const std::string& data) {
 // Catalog with /AcroForm 6 (`form` inside it) and `catalog_extra`; one page whose only annotation
 // is the widget 10; `objects` adds more.
 struct Doc {
-    std::string form, widget = "/FT /Tx /T (name) /F 4 /AP << /N 5 0 R >>", catalog_extra;
+    std::string form = {}, widget = "/FT /Tx /T (name) /F 4 /AP << /N 5 0 R >>", catalog_extra = {};
     std::vector<std::pair<std::uint32_t, std::string>> objects = {};
     std::vector<std::pair<std::uint32_t, std::string>> streams = {};
 
