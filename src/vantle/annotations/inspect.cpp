@@ -186,10 +186,13 @@ private:
         VANTLE_TRY(const Object* normal, pdf::resolve_optional(&doc_, ap->get("N"), depth_));
         if (is_widget) {
             VANTLE_TRY(const std::optional<std::string> field_type, inherited_field_type(doc_, annotation, depth_));
-            // A push button has one look and no states: its /N is a stream (ISO 19005-2 6.3.3).
-            VANTLE_TRY(const std::optional<std::int64_t> field_flags, inherited_field_flags(doc_, annotation, depth_));
-            const bool push_button = field_flags && (*field_flags & kPushButton);
-            if (field_type == "Btn" && !push_button) {
+            if (field_type == "Btn") {
+                // A push button has no on and off states, so its /N may also be a single stream
+                // (ISO 19005-2 6.3.3 names only buttons that are not push buttons).
+                VANTLE_TRY(const std::optional<std::int64_t> field_flags,
+                           inherited_field_flags(doc_, annotation, depth_));
+                const bool push_button = field_flags && (*field_flags & kPushButton);
+                if (push_button && normal && normal->is_stream()) return Unit{};
                 const Dictionary* states = normal ? normal->as_dictionary() : nullptr;
                 bool ok = false;
                 if (states) {
