@@ -11,6 +11,7 @@ namespace vantle::forms {
 
 struct RowInput {
     const FormSummary& summary;
+    bool catalog_has_lang = false;
 };
 
 // The groups of rows, as the driver's order places them.
@@ -18,6 +19,7 @@ enum class Group : std::uint8_t {
     Forms,
     PdfUaDynamicXfa,
     PdfUaFields,
+    PdfUaLanguage,
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);

@@ -172,6 +172,11 @@ struct CollectContext {
     graphics::RowInput graphics_input() const {
         return {inspections.graphics, inspections.content, color::pdfa_output_color_space(doc().output_intents_summary)};
     }
+    annotations::RowInput annotations_input() const {
+        return {inspections.annotations, color::pdfa_output_color_space(doc().output_intents_summary),
+                features().catalog_contains_lang};
+    }
+    forms::RowInput forms_input() const { return {inspections.forms, features().catalog_contains_lang}; }
     stream_safety::RowInput stream_safety_input() const {
         const content::ContentExecutionSummary& walk = inspections.content;
         return {inspections.stream_safety, walk.has_odd_hex_string, walk.has_non_hex_character};
@@ -214,9 +219,9 @@ const RuleGroup kPdfaGroups[] = {
     {"xobjects", S::XObjects, false, VANTLE_ROWS(xobjects, XObjects, {c.inspections.xobjects})},
     {"graphics", S::Graphics, false, VANTLE_ROWS(graphics, Graphics, c.graphics_input())},
     {"graphics-state nesting", S::Graphics, false, VANTLE_ROWS(content, GraphicsStateNesting, c.content_input())},
-    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, Annotations, {c.inspections.annotations})},
+    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, Annotations, c.annotations_input())},
     {"actions", S::Actions, false, VANTLE_ROWS(actions, Actions, {c.inspections.actions})},
-    {"forms", S::Forms, false, VANTLE_ROWS(forms, Forms, {c.inspections.forms})},
+    {"forms", S::Forms, false, VANTLE_ROWS(forms, Forms, c.forms_input())},
     {"embedded files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(doc, EmbeddedFiles, c.document_input())},
     {"catalog restrictions", S::DocumentFeaturesComplete, false,
      VANTLE_ROWS(catalog, PdfA, {c.features().catalog_restrictions})},
@@ -268,9 +273,12 @@ const RuleGroup kPdfuaGroups[] = {
     {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
     {"language", S::Content, false, VANTLE_ROWS(language, PdfUa, c.language_input())},
     {"content language", S::Content, false, VANTLE_ROWS(content, PdfUaLanguage, c.content_input())},
-    {"dynamic xfa", S::Forms, false, VANTLE_ROWS(forms, PdfUaDynamicXfa, {c.inspections.forms})},
-    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, PdfUa, {c.inspections.annotations})},
-    {"form fields", S::Forms, false, VANTLE_ROWS(forms, PdfUaFields, {c.inspections.forms})},
+    {"annotation language", S::Annotations, false,
+     VANTLE_ROWS(annotations, PdfUaLanguage, c.annotations_input())},
+    {"form field language", S::Forms, false, VANTLE_ROWS(forms, PdfUaLanguage, c.forms_input())},
+    {"dynamic xfa", S::Forms, false, VANTLE_ROWS(forms, PdfUaDynamicXfa, c.forms_input())},
+    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, PdfUa, c.annotations_input())},
+    {"form fields", S::Forms, false, VANTLE_ROWS(forms, PdfUaFields, c.forms_input())},
     {"form references", S::XObjects, false, VANTLE_ROWS(xobjects, PdfUaFormReference, {c.inspections.xobjects})},
     {"media clips", S::Actions, false, VANTLE_ROWS(actions, PdfUaMediaClips, {c.inspections.actions})},
     {"fonts", S::Complete, false, VANTLE_ROWS(fonts, PdfUa, {c.inspections.font_embedding})},

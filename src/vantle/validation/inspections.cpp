@@ -1,8 +1,11 @@
 #include "vantle/validation/inspections.hpp"
 
+#include "vantle/actions/inspect.hpp"
+#include "vantle/annotations/inspect.hpp"
 #include "vantle/color/inspect.hpp"
 #include "vantle/content/executor.hpp"
 #include "vantle/fonts/inspect.hpp"
+#include "vantle/forms/inspect.hpp"
 #include "vantle/graphics/inspect.hpp"
 #include "vantle/names/inspect.hpp"
 #include "vantle/stream_safety/inspect.hpp"
@@ -74,6 +77,34 @@ PdfResult<Unit> inspect_xobjects(InspectionContext& ctx, InspectionSummary& summ
     return Unit{};
 }
 
+const std::vector<pdf::PageEntry>& pages_of(const ValidationPreparation& prep) {
+    static const std::vector<pdf::PageEntry> kNoPages;
+    return prep.pages ? *prep.pages : kNoPages;
+}
+
+PdfResult<Unit> inspect_actions(InspectionContext& ctx, InspectionSummary& summary) {
+    const ValidationPreparation& prep = ctx.preparation;
+    VANTLE_TRY(summary.actions,
+               actions::inspect({*prep.document, prep.catalog, pages_of(prep), ctx.limits, ctx.plan.actions}));
+    return Unit{};
+}
+
+PdfResult<Unit> inspect_forms(InspectionContext& ctx, InspectionSummary& summary) {
+    const ValidationPreparation& prep = ctx.preparation;
+    VANTLE_TRY(summary.forms, forms::inspect({*prep.document, prep.catalog, pages_of(prep), ctx.limits,
+                                              ctx.plan.forms, ctx.parent_tree, summary.content.decoded_content_bytes}));
+    return Unit{};
+}
+
+PdfResult<Unit> inspect_annotations(InspectionContext& ctx, InspectionSummary& summary) {
+    const ValidationPreparation& prep = ctx.preparation;
+    VANTLE_TRY(summary.annotations,
+               annotations::inspect({*prep.document, prep.catalog ? prep.catalog->dictionary : nullptr, pages_of(prep),
+                                     summary.document_features.catalog_contains_lang, ctx.limits,
+                                     ctx.plan.annotations, ctx.parent_tree}));
+    return Unit{};
+}
+
 PdfResult<Unit> inspect_stream_safety(InspectionContext& ctx, InspectionSummary& summary) {
     static const syntax::SyntaxSummary kNoSyntax;
     const ValidationPreparation& prep = ctx.preparation;
@@ -103,16 +134,16 @@ PdfResult<Unit> inspect_fonts(InspectionContext& ctx, InspectionSummary& summary
 
 using S = InspectionStage;
 
-// Families whose inspection has not landed yet have no step function; their rows read empty summaries.
+// A stage without an inspection of its own (the document features' completion) has no step function.
 const StageStep kStageTable[12] = {
     {S::DocumentFeatures, inspect_features},
     {S::Content, inspect_content},
     {S::IccBased, inspect_colour},
     {S::XObjects, inspect_xobjects},
     {S::Graphics, inspect_graphics},
-    {S::Actions, nullptr},
-    {S::Forms, nullptr},
-    {S::Annotations, nullptr},
+    {S::Actions, inspect_actions},
+    {S::Forms, inspect_forms},
+    {S::Annotations, inspect_annotations},
     {S::DocumentFeaturesComplete, nullptr},
     {S::StreamSafety, inspect_stream_safety},
     {S::UnicodeNames, inspect_unicode_names},

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vantle/actions/summary.hpp"
+#include "vantle/annotations/lookup.hpp"
 #include "vantle/annotations/summary.hpp"
 #include "vantle/color/summary.hpp"
 #include "vantle/content/decode.hpp"
@@ -87,6 +88,8 @@ struct InspectionContext {
     // How the document-features walk validates an embedded document (set by the driver, which owns
     // the entry points), with the embedded-document budget this run shares with its nested runs.
     files::EmbeddedPdfCheck embedded_pdf;
+    // The structure tree's parent tree as a map, built once for the forms and annotation walks.
+    annotations::ParentTreeIndex parent_tree = {};
 };
 
 // One step of the stage table: the stage it completes and the inspection that fills its family's
