@@ -4,6 +4,8 @@
 Builds its own inputs (cached under build/bench/inputs):
   text-1000p      1,000 pages of text in one font
   fonts-images    60 pages, 40 embedded TrueType fonts and 240 images
+  fonts-text      300 pages, 24 embedded TrueType fonts, every printable code shown in 8 of them on
+                  each page (the per-font, per-code glyph, width and Unicode checks)
   xmp-large       a one-page document with an XMP packet of about 4 MiB
 and, when ../shared/corpus is present, the whole corpus folder (each file with its manifest
 profile; times are for the whole folder).
@@ -154,6 +156,40 @@ def fonts_images_document(pages: int = 60, fonts: int = 40, images_per_page: int
     return save(pdf)
 
 
+def fonts_text_document(pages: int = 300, fonts: int = 24, per_page: int = 8) -> bytes:
+    """Many fonts and many shown codes: each page shows all 95 printable codes in `per_page` of the
+    fonts, so the glyph and Unicode checks meet every (font, code) pair on many pages."""
+    import pikepdf
+    from pikepdf import Array, Dictionary, Name
+
+    pdf = pikepdf.new()
+    pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(), Type=Name.Metadata, Subtype=Name.XML)
+    font_objs = []
+    for i in range(fonts):
+        family = f"Text{i:02d}"
+        program = truetype_font(family)
+        descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + family), Flags=32,
+                                FontBBox=Array([0, -200, 1000, 800]), ItalicAngle=0, Ascent=800,
+                                Descent=-200, CapHeight=700, StemV=80,
+                                FontFile2=pdf.make_stream(program, Length1=len(program)))
+        font_objs.append(pdf.make_indirect(Dictionary(
+            Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + family), FirstChar=32, LastChar=126,
+            Widths=Array([500] * 95), Encoding=Name.WinAnsiEncoding,
+            FontDescriptor=pdf.make_indirect(descriptor))))
+    every_code = bytes(range(32, 127)).replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
+    for n in range(pages):
+        pdf.add_blank_page(page_size=(612, 792))
+        page = pdf.pages[n]
+        used = [font_objs[(n * 5 + k) % fonts] for k in range(per_page)]
+        ops = [b"BT 14 TL 36 760 Td"]
+        for k in range(per_page):
+            ops.append(b"/F%d 9 Tf (" % k + every_code + b") '")
+        ops.append(b"ET")
+        page.Resources = Dictionary(Font=Dictionary({f"/F{k}": f for k, f in enumerate(used)}))
+        page.Contents = pdf.make_stream(zlib.compress(b"\n".join(ops)), Filter=Name.FlateDecode)
+    return save(pdf)
+
+
 def large_xmp_document(target: int = 4 << 20) -> bytes:
     import pikepdf
     from pikepdf import Name
@@ -177,6 +213,7 @@ def large_xmp_document(target: int = 4 << 20) -> bytes:
 GENERATED = {
     "text-1000p": text_document,
     "fonts-images": fonts_images_document,
+    "fonts-text": fonts_text_document,
     "xmp-large": large_xmp_document,
 }
 

@@ -32,7 +32,6 @@ bool is_pdfa23_subtype(const std::optional<std::string>& s) {
 constexpr std::int64_t kHidden = 2;
 constexpr std::int64_t kFlagMask = 1 | 2 | 4 | 32;
 constexpr std::int64_t kFlagMaskPdfA23 = kFlagMask | 256;
-constexpr std::int64_t kPushButton = 1 << 16;  // field flag bit 17
 constexpr std::int64_t kPrint = 4;
 
 class Walk {
@@ -187,12 +186,8 @@ private:
         if (is_widget) {
             VANTLE_TRY(const std::optional<std::string> field_type, inherited_field_type(doc_, annotation, depth_));
             if (field_type == "Btn") {
-                // A push button has no on and off states, so its /N may also be a single stream
-                // (ISO 19005-2 6.3.3 names only buttons that are not push buttons).
-                VANTLE_TRY(const std::optional<std::int64_t> field_flags,
-                           inherited_field_flags(doc_, annotation, depth_));
-                const bool push_button = field_flags && (*field_flags & kPushButton);
-                if (push_button && normal && normal->is_stream()) return Unit{};
+                // Every button, push buttons included, carries its states as a subdictionary
+                // (ISO 19005-1 6.5.3, ISO 19005-2 6.3.3).
                 const Dictionary* states = normal ? normal->as_dictionary() : nullptr;
                 bool ok = false;
                 if (states) {
