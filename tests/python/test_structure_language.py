@@ -69,3 +69,30 @@ def test_an_operation_may_continue_into_the_next_stream_of_a_contents_array():
     ids = [f.rule_id for f in vantle.validate_pdf_bytes(data, profile="ua1").failures]
     assert "PDFUA1-CONTENT-TAGGING-001" not in ids
     assert "PDFUA1-TEXT-LANGUAGE-001" not in ids
+
+
+@pytest.mark.parametrize("catalog_lang,fails", [("", True), (" /Lang (en)", False)])
+def test_outline_items_need_the_catalog_language(catalog_lang, fails):
+    # Outline titles carry no language of their own: the actions walk records every item, and
+    # without a catalog /Lang each one fails.
+    objects = (
+        "{{object 7 0}}\n<< /Type /StructTreeRoot /K 8 0 R >>\nendobj\n"
+        "{{object 8 0}}\n<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 /Lang (en) >>\nendobj\n"
+        "{{object 9 0}}\n<< /Type /Outlines /First 10 0 R /Last 11 0 R /Count 2 >>\nendobj\n"
+        "{{object 10 0}}\n<< /Title (One) /Parent 9 0 R /Next 11 0 R >>\nendobj\n"
+        "{{object 11 0}}\n<< /Title (Two) /Parent 9 0 R /Prev 10 0 R >>\nendobj\n"
+    )
+    data = minimal_pdf(
+        xmp=UA_XMP,
+        catalog_extra=" /StructTreeRoot 7 0 R /MarkInfo << /Marked true >> /ViewerPreferences "
+        "<< /DisplayDocTitle true >> /Outlines 9 0 R" + catalog_lang,
+        page_content=CONTENT,
+        extra_objects=objects,
+        page_resources="<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+    )
+    failures = [f for f in vantle.validate_pdf_bytes(data, profile="ua1").failures
+                if f.rule_id == "PDFUA1-OUTLINE-LANGUAGE-001"]
+    assert bool(failures) == fails
+    if fails:
+        assert "outline item" in failures[0].message
+    assert vantle.is_pdf_compliant_bytes(data, profile="ua1") is False or not fails

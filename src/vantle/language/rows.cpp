@@ -41,14 +41,23 @@ constexpr R kPdfUaMetadata[] = {
 
 constexpr R kPdfUa[] = {
     list_row<In>("PDFUA1-LANGUAGE-TAG-001", P::kPdfUa1, tag_list<&In::tag_failures_pdfua1>),
-    list_row<In>("PDFUA1-OUTLINE-LANGUAGE-001", P::kPdfUa1, without_catalog_lang<&L::outline_language_failures>),
     list_row<In>("PDFUA1-ACTUAL-TEXT-LANGUAGE-001", P::kPdfUa1,
                  without_catalog_lang<&L::actual_text_language_failures>),
     list_row<In>("PDFUA1-ALT-TEXT-LANGUAGE-001", P::kPdfUa1, without_catalog_lang<&L::alt_text_language_failures>),
     list_row<In>("PDFUA1-E-TEXT-LANGUAGE-001", P::kPdfUa1, without_catalog_lang<&L::expansion_text_language_failures>),
 };
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{{kPdfA, kPdfUaMetadata, kPdfUa}};
+// Outline titles have no language of their own: without a catalog /Lang every outline item fails.
+const RuleFailures* outline_entries(const In& in, const Ctx&) {
+    return in.catalog_has_lang ? nullptr : in.outline_entries;
+}
+
+constexpr R kPdfUaOutline[] = {
+    list_row<In>("PDFUA1-OUTLINE-LANGUAGE-001", P::kPdfUa1, outline_entries),
+};
+
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaOutline) + 1> kGroups{
+    {kPdfA, kPdfUaMetadata, kPdfUa, kPdfUaOutline}};
 
 RuleFailures joined(const RuleFailures& first, const RuleFailures& second) {
     RuleFailures out;

@@ -32,6 +32,8 @@ struct RowInput {
     RuleFailures tag_failures_pdfa1;
     RuleFailures tag_failures_pdfa23;
     RuleFailures tag_failures_pdfua1;
+    // Every outline item, as the actions walk records it (it reads the outlines); none before it ran.
+    const RuleFailures* outline_entries = nullptr;
 
     static RowInput gather(const LanguageSummary& summary, bool catalog_has_lang, const ContentLanguageFailures& content,
                            const MetadataLanguage& metadata);
@@ -42,6 +44,7 @@ enum class Group : std::uint8_t {
     PdfA,
     PdfUaMetadata,
     PdfUa,
+    PdfUaOutline,  // read after the actions walk, which records the outline items
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);

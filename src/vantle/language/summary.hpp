@@ -15,8 +15,6 @@ struct LanguageSummary {
     RuleFailures actual_text_language_failures;
     RuleFailures alt_text_language_failures;
     RuleFailures expansion_text_language_failures;
-    // Outline items whose text has no language; the actions walk, which reads the outlines, fills it.
-    RuleFailures outline_language_failures;
 };
 
 }  // namespace vantle::language

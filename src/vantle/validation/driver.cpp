@@ -160,10 +160,12 @@ struct CollectContext {
     language::RowInput language_input() const {
         const content::ContentExecutionSummary& walk = inspections.content;
         const metadata::XmpMetadata* xmp = doc().xmp ? &*doc().xmp : nullptr;
-        return language::RowInput::gather(
+        language::RowInput in = language::RowInput::gather(
             features().language, features().catalog_contains_lang,
             {walk.language_failures, walk.language_failures_pdfa23, walk.language_failures_pdfua1},
             {xmp != nullptr, xmp && xmp->lang_alt_without_x_default, doc().xmp_object});
+        in.outline_entries = &inspections.actions.outline_entries;
+        return in;
     }
     content::RowInput content_input() const { return {inspections.content, features().catalog_contains_lang}; }
     color::RowInput color_input() const {
@@ -272,6 +274,7 @@ const RuleGroup kPdfuaGroups[] = {
     {"headings", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
     {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
     {"language", S::Content, false, VANTLE_ROWS(language, PdfUa, c.language_input())},
+    {"outline language", S::Actions, false, VANTLE_ROWS(language, PdfUaOutline, c.language_input())},
     {"content language", S::Content, false, VANTLE_ROWS(content, PdfUaLanguage, c.content_input())},
     {"annotation language", S::Annotations, false,
      VANTLE_ROWS(annotations, PdfUaLanguage, c.annotations_input())},
