@@ -74,32 +74,26 @@ public:
             if (pdf::contains_key(*page, "AA"))
                 summary.pages_with_additional_actions.emplace_back(page_label + " contains /AA", in_.pages[p].id());
             VANTLE_CHECK(inspect_additional_actions(page->get("AA"), kPageKeys, Label{-1, page_label + " /AA"}, false));
-            VANTLE_TRY(const Object* annots_object, pdf::resolve_optional(&doc_, page->get("Annots"), depth_));
-            const pdf::Array* annots = annots_object ? annots_object->as_array() : nullptr;
-            if (!annots) continue;
-            for (std::size_t i = 0; i < annots->size(); ++i) {
-                const Object* element = (*annots)[i].get();
-                const std::optional<PdfObjectId> id = element ? element->as_reference() : std::nullopt;
-                if (id && !annotations.insert(*id)) continue;
-                VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&doc_, element, depth_));
-                const Dictionary* annotation = resolved ? resolved->as_dictionary() : nullptr;
-                if (!annotation) continue;
-                const std::string label =
-                    "annotation " + std::to_string(i) + " on page " + std::to_string(p + 1);
-                VANTLE_TRY(const std::optional<std::string> subtype,
-                           pdf::resolved_name(&doc_, *annotation, "Subtype", depth_));
-                if (subtype == "Widget") {
-                    if (annotation->has("A"))
-                        summary.widgets_with_actions.emplace_back(label + " is a Widget containing /A", id);
-                    if (annotation->has("AA"))
-                        summary.widgets_with_additional_actions.emplace_back(label + " is a Widget containing /AA",
-                                                                              id);
-                }
-                if (const Object* action = annotation->get("A"))
-                    VANTLE_CHECK(inspect_action(action, Label{-1, label + " /A"}, 0, false));
-                VANTLE_CHECK(inspect_additional_actions(annotation->get("AA"), kAnnotationKeys,
-                                                        Label{-1, label + " /AA"}, false));
-            }
+            VANTLE_CHECK(pdf::for_each_annotation(
+                doc_, *page, depth_, annotations,
+                [&](std::size_t i, std::optional<PdfObjectId> id, const Dictionary& annotation) -> PdfResult<Unit> {
+                    const std::string label =
+                        "annotation " + std::to_string(i) + " on page " + std::to_string(p + 1);
+                    VANTLE_TRY(const std::optional<std::string> subtype,
+                               pdf::resolved_name(&doc_, annotation, "Subtype", depth_));
+                    if (subtype == "Widget") {
+                        if (annotation.has("A"))
+                            summary.widgets_with_actions.emplace_back(label + " is a Widget containing /A", id);
+                        if (annotation.has("AA"))
+                            summary.widgets_with_additional_actions.emplace_back(label + " is a Widget containing /AA",
+                                                                                  id);
+                    }
+                    if (const Object* action = annotation.get("A"))
+                        VANTLE_CHECK(inspect_action(action, Label{-1, label + " /A"}, 0, false));
+                    VANTLE_CHECK(inspect_additional_actions(annotation.get("AA"), kAnnotationKeys,
+                                                            Label{-1, label + " /AA"}, false));
+                    return Unit{};
+                }));
         }
 
         VANTLE_TRY(const Object* form_object, pdf::resolve_optional(&doc_, catalog.get("AcroForm"), depth_));
@@ -195,12 +189,13 @@ private:
     PdfResult<Unit> inspect_file_target(const Dictionary& action, const Label& label, std::optional<PdfObjectId> id) {
         const Object* target = action.get("F");
         VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&doc_, target, depth_));
-        if (const Dictionary* spec = resolved ? resolved->dictionary_of() : nullptr; spec && spec->has("EF")) {
-            if (!spec->has("F") || !spec->has("UF"))
+        const Dictionary* file_spec = resolved ? resolved->dictionary_of() : nullptr;
+        if (file_spec && file_spec->has("EF")) {
+            if (!file_spec->has("F") || !file_spec->has("UF"))
                 add(summary.file_specs_missing_f_or_uf, label, " /F embedded-file specification is missing /F or /UF",
                     id);
-            VANTLE_TRY(const bool f, pdf::has_non_empty_string_entry(&doc_, *spec, "F", depth_));
-            VANTLE_TRY(const bool uf, pdf::has_non_empty_string_entry(&doc_, *spec, "UF", depth_));
+            VANTLE_TRY(const bool f, pdf::has_non_empty_string_entry(&doc_, *file_spec, "F", depth_));
+            VANTLE_TRY(const bool uf, pdf::has_non_empty_string_entry(&doc_, *file_spec, "UF", depth_));
             if (!f || !uf)
                 add(summary.file_specs_missing_or_empty_f_or_uf, label,
                     " /F embedded-file specification is missing or has an empty /F or /UF", id);

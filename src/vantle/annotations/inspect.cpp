@@ -48,18 +48,12 @@ public:
         for (std::size_t p = 0; p < in_.pages.size(); ++p) {
             const Dictionary* page = pdf::page_dictionary(doc_, in_.pages[p], depth_);
             if (!page) continue;
-            VANTLE_TRY(const Object* annots_object, pdf::resolve_optional(&doc_, page->get("Annots"), depth_));
-            const pdf::Array* annots = annots_object ? annots_object->as_array() : nullptr;
-            if (!annots) continue;
-            for (std::size_t i = 0; i < annots->size(); ++i) {
-                const Object* element = (*annots)[i].get();
-                const std::optional<PdfObjectId> id = element ? element->as_reference() : std::nullopt;
-                if (id && !visited.insert(*id)) continue;
-                VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&doc_, element, depth_));
-                const Dictionary* annotation = resolved ? resolved->as_dictionary() : nullptr;
-                if (!annotation) continue;
-                VANTLE_CHECK(inspect_annotation(*page, *annotation, annotation_label(i, p + 1), id));
-            }
+            VANTLE_CHECK(pdf::for_each_annotation(
+                doc_, *page, depth_, visited,
+                [&](std::size_t i, std::optional<PdfObjectId> id, const Dictionary& annotation) -> PdfResult<Unit> {
+                    VANTLE_CHECK(inspect_annotation(*page, annotation, annotation_label(i, p + 1), id));
+                    return Unit{};
+                }));
         }
         return Unit{};
     }

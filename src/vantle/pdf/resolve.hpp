@@ -92,4 +92,25 @@ const Dictionary* page_dictionary(const Document& document, const PageEntry& ent
 ObjectPtr page_object(const Document& document, const PageEntry& entry,
                       std::size_t max_depth = SafetyLimits::kDefaultMaxReferenceDepth);
 
+// Calls `visit(index, id, annotation)` for each entry of the page's /Annots that resolves to a
+// dictionary (`id` when the entry is a reference). An annotation listed again by reference, on
+// this page or on another sharing `seen`, is visited once.
+template <class Visit>
+PdfResult<Unit> for_each_annotation(const Document& document, const Dictionary& page, std::size_t max_depth,
+                                    Visited& seen, Visit&& visit) {
+    VANTLE_TRY(const Object* annots_object, resolve_optional(&document, page.get("Annots"), max_depth));
+    const Array* annots = annots_object ? annots_object->as_array() : nullptr;
+    if (!annots) return Unit{};
+    for (std::size_t i = 0; i < annots->size(); ++i) {
+        const Object* element = (*annots)[i].get();
+        const std::optional<PdfObjectId> id = element ? element->as_reference() : std::nullopt;
+        if (id && !seen.insert(*id)) continue;
+        VANTLE_TRY(const Object* resolved, resolve_optional(&document, element, max_depth));
+        const Dictionary* annotation = resolved ? resolved->as_dictionary() : nullptr;
+        if (!annotation) continue;
+        VANTLE_CHECK(visit(i, id, *annotation));
+    }
+    return Unit{};
+}
+
 }  // namespace vantle::pdf
