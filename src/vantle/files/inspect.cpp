@@ -1,7 +1,6 @@
 #include "vantle/files/inspect.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "vantle/core/utf8.hpp"
 #include "vantle/files/file_spec.hpp"
+#include "vantle/metadata/xmp_rules.hpp"
 
 namespace vantle::files {
 
@@ -41,54 +41,6 @@ namespace {
 
 using pdf::Dictionary;
 using pdf::Object;
-
-// Characters written as \u{hex} when a configuration name is quoted in a message: controls,
-// separators, combining marks, format characters, private use and non-characters.
-bool escaped_when_quoted(char32_t c) {
-    struct Range {
-        char32_t lo, hi;
-    };
-    static constexpr Range kRanges[] = {
-        {0x0000, 0x001F}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x0483, 0x0489},
-        {0x0591, 0x05BD}, {0x0600, 0x0605}, {0x0610, 0x061A}, {0x061C, 0x061C}, {0x064B, 0x065F},
-        {0x06DD, 0x06DD}, {0x070F, 0x070F}, {0x1680, 0x1680}, {0x180E, 0x180E}, {0x1AB0, 0x1AFF},
-        {0x1DC0, 0x1DFF}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x2064}, {0x2066, 0x206F},
-        {0x20D0, 0x20F0}, {0x3000, 0x3000}, {0xD800, 0xF8FF}, {0xFDD0, 0xFDEF}, {0xFE00, 0xFE0F},
-        {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF}, {0xE0000, 0xE0FFF},
-        {0xF0000, 0x10FFFF},
-    };
-    for (const Range& r : kRanges)
-        if (c >= r.lo && c <= r.hi) return true;
-    return false;
-}
-
-// The text between double quotes, with quotes, backslashes and invisible characters escaped.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Step step = utf8_step(text, i);
-        const char32_t c = step.valid ? step.code_point : U'\uFFFD';
-        i += step.length;
-        switch (c) {
-            case U'"': out += "\\\""; continue;
-            case U'\\': out += "\\\\"; continue;
-            case U'\t': out += "\\t"; continue;
-            case U'\r': out += "\\r"; continue;
-            case U'\n': out += "\\n"; continue;
-            case U'\0': out += "\\0"; continue;
-            default: break;
-        }
-        if (escaped_when_quoted(c)) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-            out += buf;
-        } else {
-            append_utf8(out, c);
-        }
-    }
-    out += "\"";
-    return out;
-}
 
 class Walk {
 public:
@@ -184,7 +136,8 @@ public:
                     "optional-content configuration " + index + " has no nonempty /Name", std::nullopt);
             } else if (order && !seen.insert(*bytes).second) {
                 s_.optional_content_duplicate_names.emplace_back(
-                    "optional-content configuration " + index + " duplicates /Name " + quoted(utf8_lossy(*bytes)),
+                    "optional-content configuration " + index + " duplicates /Name " +
+                        metadata::debug_quoted(utf8_lossy(*bytes)),
                     std::nullopt);
             }
             if (pdf::contains_key(config, "AS"))
