@@ -212,7 +212,7 @@ bool starts_with_d1(std::string_view bytes) {
     for (int i = 0; i < 7; ++i) {
         auto tok = next_content_token(bytes, pos);
         if (!tok || tok->kind != ContentTokenKind::Bare) return false;
-        if (i < 6 ? !is_number_token(tok->text) : tok->text != "d1") return false;
+        if (i < 6 ? !is_number_token(tok->raw) : tok->raw != "d1") return false;
         pos = tok->end;
     }
     return true;
@@ -352,18 +352,10 @@ std::uint64_t content_record_budget(const SafetyLimits& limits) {
 
 PdfError walk_cancelled() { return PdfError::cancelled(); }
 
-std::string shown_text_bytes(const std::vector<pdf::ObjectPtr>& operands) {
+std::string shown_text_bytes(const std::vector<ContentOperand>& operands) {
     std::string out;
-    std::vector<const pdf::Object*> stack;
-    for (auto it = operands.rbegin(); it != operands.rend(); ++it) stack.push_back(it->get());
-    while (!stack.empty()) {
-        const pdf::Object* v = stack.back();
-        stack.pop_back();
-        if (const std::string* s = v->as_string()) {
-            out += *s;
-        } else if (const pdf::Array* a = v->as_array()) {
-            for (auto it = a->rbegin(); it != a->rend(); ++it) stack.push_back(it->get());
-        }
+    for (const ContentOperand& o : operands) {
+        if (o.is_string() || o.is_array()) out += o.text;  // an array holds the bytes it shows
     }
     return out;
 }

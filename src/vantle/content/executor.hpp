@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vantle/content/decode.hpp"
+#include "vantle/content/parser.hpp"
 #include "vantle/content/summary.hpp"
 #include "vantle/core/errors.hpp"
 #include "vantle/core/limits.hpp"
@@ -53,6 +54,6 @@ PdfError walk_cancelled();
 
 // The shown bytes of a text-showing operation: every string operand, and every string inside an
 // array operand at any depth, concatenated in order.
-std::string shown_text_bytes(const std::vector<pdf::ObjectPtr>& operands);
+std::string shown_text_bytes(const std::vector<ContentOperand>& operands);
 
 }  // namespace vantle::content

@@ -125,7 +125,7 @@ constexpr auto kFirstByte = first_byte_starts();
 
 const std::string* single_name(const ContentOperation& op) {
     if (op.operand_count != 1) return nullptr;
-    return op.operands[0]->as_name();
+    return op.operands[0].as_name();
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ PdfResult<Unit> ContentExecutor::op_Tf(const ContentOperation& op, OperatorStep&
     GraphicsState& gs = step.gs;
     gs.font.reset();
     if (op.operand_count != 2) return Unit{};
-    const std::string* name = op.operands[0]->as_name();
+    const std::string* name = op.operands[0].as_name();
     if (name == nullptr) return Unit{};
     VANTLE_TRY(ObjectPtr value, resource(step.frame, "Font", *name));
     if (!value) return Unit{};
@@ -199,7 +199,7 @@ PdfResult<Unit> ContentExecutor::op_Tf(const ContentOperation& op, OperatorStep&
 
 PdfResult<Unit> ContentExecutor::op_Tr(const ContentOperation& op, OperatorStep& step) {
     if (op.operand_count == 1)
-        if (auto mode = op.operands[0]->as_integer()) step.gs.rendering_mode = *mode;
+        if (auto mode = op.operands[0].as_integer()) step.gs.rendering_mode = *mode;
     return Unit{};
 }
 
@@ -221,8 +221,10 @@ PdfResult<Unit> ContentExecutor::op_Do(const ContentOperation& op, OperatorStep&
 
 PdfResult<Unit> ContentExecutor::op_color_space(const ContentOperation& op, OperatorStep& step) {
     if (step.frame.rc.uncolored_type3_glyph) return Unit{};
-    if (single_name(op) == nullptr) return Unit{};
-    VANTLE_TRY(ColorSpaceSelection sel, record_color_space(op.operands[0], step.frame, step.frame.context + "/" + op.op));
+    const std::string* name = single_name(op);
+    if (name == nullptr) return Unit{};
+    VANTLE_TRY(ColorSpaceSelection sel,
+               record_color_space(pdf::make_name(*name), step.frame, step.frame.context + "/" + op.op));
     GraphicsState& gs = step.gs;
     if (op.op == "CS") {
         gs.stroking_pattern = sel.is_pattern;
@@ -255,7 +257,7 @@ PdfResult<Unit> ContentExecutor::op_device_color(const ContentOperation& op, Ope
 
 PdfResult<Unit> ContentExecutor::op_pattern_color(const ContentOperation& op, OperatorStep& step) {
     if (step.frame.rc.uncolored_type3_glyph) return Unit{};
-    const Object* last = op.last();
+    const ContentOperand* last = op.last();
     if (last == nullptr || !last->is_name()) return Unit{};
     if (!(op.op == "SCN" ? step.gs.stroking_pattern : step.gs.nonstroking_pattern)) return Unit{};
     VANTLE_TRY(ObjectPtr value, resource(step.frame, "Pattern", *last->as_name()));

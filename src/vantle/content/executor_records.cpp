@@ -419,7 +419,7 @@ PdfResult<Unit> ContentExecutor::marked_content_operator(const ContentOperation&
         marked_->pop();
         return Unit{};
     }
-    const Object* first = op.first();
+    const ContentOperand* first = op.first();
     const bool is_artifact = first != nullptr && first->name_is("Artifact");
     if (o == "BMC") {
         VANTLE_CHECK(record_artifact_if_nested(is_artifact, f));
@@ -431,8 +431,8 @@ PdfResult<Unit> ContentExecutor::marked_content_operator(const ContentOperation&
     // BDC and DP: the last operand is the property list.
     std::optional<PropertyFacts> props;
     if (op.operand_count >= 1) {
-        const ObjectPtr& last = op.operands.back();
-        if (const std::string* name = last->as_name()) {
+        const ContentOperand& last = op.operands.back();
+        if (const std::string* name = last.as_name()) {
             VANTLE_TRY(ObjectPtr found, resource(f, "Properties", *name));
             if (found) {
                 VANTLE_TRY(ObjectPtr resolved, resolve_ptr(found));
@@ -441,8 +441,8 @@ PdfResult<Unit> ContentExecutor::marked_content_operator(const ContentOperation&
                     props = p;
                 }
             }
-        } else if (last->is_dictionary()) {
-            VANTLE_TRY(PropertyFacts p, property_facts(last, false));
+        } else if (last.is_dictionary()) {
+            VANTLE_TRY(PropertyFacts p, property_facts(last.dictionary, false));
             props = p;
         }
     }

@@ -213,7 +213,7 @@ struct PreparedStream {
 // end in the next (a split falls between tokens, never inside one). Operands left at the end of
 // one stream are handed to the first operation of the next.
 struct OperandCarry {
-    std::vector<pdf::ObjectPtr> operands;
+    std::vector<ContentOperand> operands;
     std::size_t operand_count = 0;
     std::vector<OperandFinding> findings;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "vantle/content/tokenizer.hpp"
 
@@ -22,12 +23,21 @@ int hex_value(unsigned char c) {
     return -1;
 }
 
-std::string decode_literal(std::string_view b, std::size_t& i) {
-    // b[i] == '('
-    std::string out;
+// Appends the bytes of the literal string at b[i] == '(' to `out` and steps past it.
+void decode_literal(std::string_view b, std::size_t& i, std::string& out) {
     std::size_t depth = 1;
     ++i;
     while (i < b.size()) {
+        // Runs without escapes, parentheses or carriage returns are copied whole.
+        std::size_t run = i;
+        while (run < b.size()) {
+            const char c = b[run];
+            if (c == '\\' || c == '(' || c == ')' || c == '\r') break;
+            ++run;
+        }
+        out.append(b.data() + i, run - i);
+        i = run;
+        if (i >= b.size()) break;
         const unsigned char c = static_cast<unsigned char>(b[i]);
         if (c == '\\') {
             ++i;
@@ -62,9 +72,9 @@ std::string decode_literal(std::string_view b, std::size_t& i) {
         } else if (c == ')') {
             if (--depth == 0) {
                 ++i;
-                return out;
+                return;
             }
-        } else if (c == '\r') {
+        } else {  // '\r'
             out.push_back('\n');
             ++i;
             if (i < b.size() && b[i] == '\n') ++i;
@@ -73,12 +83,10 @@ std::string decode_literal(std::string_view b, std::size_t& i) {
         out.push_back(static_cast<char>(c));
         ++i;
     }
-    return out;
 }
 
-std::string decode_hex(std::string_view b, std::size_t& i) {
-    // b[i] == '<'
-    std::string out;
+// Appends the bytes of the hexadecimal string at b[i] == '<' to `out` and steps past it.
+void decode_hex(std::string_view b, std::size_t& i, std::string& out) {
     ++i;
     int high = -1;
     while (i < b.size() && b[i] != '>') {
@@ -94,11 +102,19 @@ std::string decode_hex(std::string_view b, std::size_t& i) {
     }
     if (high >= 0) out.push_back(static_cast<char>(high * 16));
     if (i < b.size()) ++i;
-    return out;
 }
 
-// A bare token as a number, or null when it is not one.
-pdf::ObjectPtr parse_number(std::string_view t) {
+struct Number {
+    bool is_integer = false;
+    std::int64_t integer = 0;
+    double real = 0;
+};
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A bare token as a number, or nothing when it is not one.
+std::optional<Number> parse_number(std::string_view t) {
     std::size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
@@ -109,9 +125,9 @@ pdf::ObjectPtr parse_number(std::string_view t) {
     for (std::size_t k = i; k < t.size(); ++k) {
         if (t[k] >= '0' && t[k] <= '9') digits = true;
         else if (t[k] == '.' && !point) point = true;
-        else return nullptr;
+        else return std::nullopt;
     }
-    if (!digits) return nullptr;
+    if (!digits) return std::nullopt;
     if (!point) {
         // An integer too large for 64 bits stays an integer: it saturates, so it still reads as
         // out of the integer range (a real would pass the PDF/A-2/3 real range).
@@ -126,10 +142,36 @@ pdf::ObjectPtr parse_number(std::string_view t) {
             v = v * 10 + d;
         }
         const std::uint64_t max_mag = negative ? std::uint64_t(1) << 63 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+        Number n;
+        n.is_integer = true;
         if (overflow || v > max_mag)
-            return pdf::make_integer(negative ? std::numeric_limits<std::int64_t>::min()
-                                              : std::numeric_limits<std::int64_t>::max());
-        return pdf::make_integer(negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v));
+            n.integer = negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        else
+            n.integer = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+        return n;
+    }
+    // Digits that fit a double exactly over an exact power of ten: one correctly rounded
+    // division gives the same double as a full decimal conversion.
+    {
+        std::uint64_t mantissa = 0;
+        std::size_t fraction_digits = 0;
+        bool after_point = false, exact = true;
+        for (std::size_t k = i; k < t.size(); ++k) {
+            if (t[k] == '.') {
+                after_point = true;
+                continue;
+            }
+            mantissa = mantissa * 10 + static_cast<unsigned>(t[k] - '0');
+            if (after_point) ++fraction_digits;
+            if (mantissa > (std::uint64_t(1) << 53) || fraction_digits > 22) {
+                exact = false;
+                break;
+            }
+        }
+        if (exact) {
+            const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fraction_digits];
+            return Number{false, 0, negative ? -magnitude : magnitude};
+        }
     }
     std::string_view body = t;
     if (!body.empty() && body.front() == '+') body.remove_prefix(1);
@@ -144,15 +186,12 @@ pdf::ObjectPtr parse_number(std::string_view t) {
         }
         value = large ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
     } else if (res.ec != std::errc()) {
-        return nullptr;
+        return std::nullopt;
     }
-    return pdf::make_real(value);
+    return Number{false, 0, value};
 }
 
-struct Frame {
-    bool is_dict = false;
-    std::vector<pdf::ObjectPtr> items;
-};
+bool is_regular(unsigned char c) { return !is_pdf_delimiter_or_whitespace(c); }
 
 }  // namespace
 
@@ -161,32 +200,88 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
     out.operands.clear();
     out.operand_count = 0;
     out.findings.clear();
-    std::vector<Frame> frames;
+    frames_.clear();
+    shown_.clear();
     std::size_t retained = 0;
     const std::string_view b = bytes_;
+    using Kind = Frame::Kind;
 
-    // Places a finished object: into the open container, or as a top-level operand.
-    const auto place = [&](pdf::ObjectPtr obj) {
-        if (frames.empty()) {
-            ++out.operand_count;
-            out.operands.push_back(std::move(obj));
-            if (out.operands.size() > 1 + 2 * kRetainedTailOperands)
-                out.operands.erase(out.operands.begin() + 1, out.operands.end() - kRetainedTailOperands);
+    // A new top-level operand.
+    // (When the list grows past 1 + 2 x the tail, it is cut back to the first and the last
+    // kRetainedTailOperands, the new one included.)
+    const auto top_level = [&]() -> ContentOperand& {
+        ++out.operand_count;
+        if (out.operands.size() >= 1 + 2 * kRetainedTailOperands)
+            out.operands.erase(out.operands.begin() + 1, out.operands.end() - (kRetainedTailOperands - 1));
+        return out.operands.emplace_back();
+    };
+    // Whether an element goes into the open array, counting it: past the budget only what text
+    // showing could read is kept (a string or an array with something in it).
+    const auto keep_in_array = [&](bool showable) {
+        if (retained > kRetainedObjectBudget && !showable) return false;
+        ++retained;
+        return true;
+    };
+    // Places a finished object into the open container (never at the top level).
+    const auto place_object = [&](pdf::ObjectPtr obj) {
+        Frame& f = frames_.back();
+        if (f.kind == Kind::ShownArray) {
+            const bool showable = obj->is_array() && !obj->as_array()->empty();
+            if (keep_in_array(showable)) ++f.kept;
             return;
         }
-        Frame& f = frames.back();
-        if (!f.is_dict && retained > kRetainedObjectBudget) {
-            // Past the budget, array elements are kept only when text showing could read them.
-            const bool keep = (obj->is_string() && !obj->as_string()->empty()) ||
-                              (obj->is_array() && !obj->as_array()->empty());
-            if (!keep) return;
+        if (f.kind == Kind::Array) {
+            const bool showable = (obj->is_string() && !obj->as_string()->empty()) ||
+                                  (obj->is_array() && !obj->as_array()->empty());
+            if (!keep_in_array(showable)) return;
+        } else {
+            ++retained;
         }
-        ++retained;
         f.items.push_back(std::move(obj));
     };
-    const auto scalar = [&](pdf::ObjectPtr obj) {
-        scalar_operand_findings(*obj, out.findings);
-        place(std::move(obj));
+    // A scalar other than a string: by value at the top level, counted in a shown array, built
+    // as an object elsewhere.
+    const auto place_scalar = [&](pdf::ObjectType type, const auto& make, const auto& fill) {
+        if (frames_.empty()) {
+            ContentOperand& o = top_level();
+            o.type = type;
+            fill(o);
+        } else if (frames_.back().kind == Kind::ShownArray) {
+            if (keep_in_array(false)) ++frames_.back().kept;
+        } else {
+            place_object(make());
+        }
+    };
+    const auto place_number = [&](const Number& n) {
+        if (n.is_integer) {
+            integer_operand_findings(n.integer, out.findings);
+            place_scalar(pdf::ObjectType::Integer, [&] { return pdf::make_integer(n.integer); },
+                         [&](ContentOperand& o) { o.integer = n.integer; });
+        } else {
+            real_operand_findings(n.real, out.findings);
+            place_scalar(pdf::ObjectType::Real, [&] { return pdf::make_real(n.real); },
+                         [&](ContentOperand& o) { o.real = n.real; });
+        }
+    };
+    // A string: decoded into its operand, onto the shown bytes, or into an object.
+    const auto place_string = [&](auto decode) {
+        if (frames_.empty()) {
+            ContentOperand& o = top_level();
+            o.type = pdf::ObjectType::String;
+            decode(o.text);
+            string_operand_findings(o.text.size(), out.findings);
+        } else if (frames_.back().kind == Kind::ShownArray) {
+            const std::size_t before = shown_.size();
+            decode(shown_);
+            const std::size_t size = shown_.size() - before;
+            string_operand_findings(size, out.findings);
+            if (keep_in_array(size != 0)) ++frames_.back().kept;
+        } else {
+            std::string bytes;
+            decode(bytes);
+            string_operand_findings(bytes.size(), out.findings);
+            place_object(pdf::make_string(std::move(bytes)));
+        }
     };
 
     while (true) {
@@ -200,27 +295,27 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 break;
             }
         }
-        if (pos_ >= b.size()) return frames.empty() ? Step::End : Step::Malformed;
+        if (pos_ >= b.size()) return frames_.empty() ? Step::End : Step::Malformed;
         const unsigned char c = static_cast<unsigned char>(b[pos_]);
         switch (c) {
             case '(':
-                scalar(pdf::make_string(decode_literal(b, pos_)));
+                place_string([&](std::string& to) { decode_literal(b, pos_, to); });
                 continue;
             case '<':
                 if (pos_ + 1 < b.size() && b[pos_ + 1] == '<') {
                     pos_ += 2;
-                    if (frames.size() >= max_nesting_) return Step::TooDeep;
-                    frames.push_back(Frame{true, {}});
+                    if (frames_.size() >= max_nesting_) return Step::TooDeep;
+                    frames_.push_back(Frame{Kind::Dictionary, {}, 0});
                 } else {
-                    scalar(pdf::make_string(decode_hex(b, pos_)));
+                    place_string([&](std::string& to) { decode_hex(b, pos_, to); });
                 }
                 continue;
             case '>':
                 if (pos_ + 1 < b.size() && b[pos_ + 1] == '>') {
                     pos_ += 2;
-                    if (frames.empty() || !frames.back().is_dict) return Step::Malformed;
-                    Frame f = std::move(frames.back());
-                    frames.pop_back();
+                    if (frames_.empty() || frames_.back().kind != Kind::Dictionary) return Step::Malformed;
+                    Frame f = std::move(frames_.back());
+                    frames_.pop_back();
                     if (f.items.size() % 2 != 0) return Step::Malformed;
                     pdf::Dictionary dict;
                     dict.entries.reserve(f.items.size() / 2);
@@ -229,23 +324,41 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                         if (key == nullptr) return Step::Malformed;
                         dict.entries.emplace_back(*key, std::move(f.items[k + 1]));
                     }
-                    if (!frames.empty() && !frames.back().is_dict && retained > kRetainedObjectBudget) continue;
-                    place(pdf::make_dictionary(std::move(dict)));
+                    if (frames_.empty()) {
+                        ContentOperand& o = top_level();
+                        o.type = pdf::ObjectType::Dictionary;
+                        o.dictionary = pdf::make_dictionary(std::move(dict));
+                    } else if (frames_.back().kind == Kind::Dictionary || retained <= kRetainedObjectBudget) {
+                        place_object(pdf::make_dictionary(std::move(dict)));
+                    }
                 } else {
                     ++pos_;  // a stray '>' carries nothing
                 }
                 continue;
-            case '[':
+            case '[': {
                 ++pos_;
-                if (frames.size() >= max_nesting_) return Step::TooDeep;
-                frames.push_back(Frame{false, {}});
+                if (frames_.size() >= max_nesting_) return Step::TooDeep;
+                const bool shown = frames_.empty() || frames_.back().kind == Kind::ShownArray;
+                frames_.push_back(Frame{shown ? Kind::ShownArray : Kind::Array, {}, 0});
                 continue;
+            }
             case ']': {
                 ++pos_;
-                if (frames.empty() || frames.back().is_dict) return Step::Malformed;
-                Frame f = std::move(frames.back());
-                frames.pop_back();
-                place(pdf::make_array(std::move(f.items)));
+                if (frames_.empty() || frames_.back().kind == Kind::Dictionary) return Step::Malformed;
+                Frame f = std::move(frames_.back());
+                frames_.pop_back();
+                if (f.kind == Kind::ShownArray) {
+                    if (frames_.empty()) {
+                        ContentOperand& o = top_level();
+                        o.type = pdf::ObjectType::Array;
+                        o.text = shown_;
+                        shown_.clear();
+                    } else if (keep_in_array(f.kept != 0)) {
+                        ++frames_.back().kept;
+                    }
+                } else {
+                    place_object(pdf::make_array(std::move(f.items)));
+                }
                 continue;
             }
             case ')': case '{': case '}':
@@ -253,24 +366,37 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 continue;
             case '/': {
                 std::size_t end = pos_ + 1;
-                while (end < b.size() && !is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(b[end]))) ++end;
-                place(pdf::make_name(decode_pdf_name(b.substr(pos_ + 1, end - pos_ - 1))));
+                while (end < b.size() && is_regular(static_cast<unsigned char>(b[end]))) ++end;
+                const std::string_view raw = b.substr(pos_ + 1, end - pos_ - 1);
                 pos_ = end;
+                const bool escaped = raw.find('#') != std::string_view::npos;
+                if (frames_.empty()) {
+                    ContentOperand& o = top_level();
+                    o.type = pdf::ObjectType::Name;
+                    if (escaped) o.text = decode_pdf_name(raw);
+                    else o.text.assign(raw);
+                } else if (frames_.back().kind == Kind::ShownArray) {
+                    if (keep_in_array(false)) ++frames_.back().kept;
+                } else {
+                    place_object(pdf::make_name(escaped ? decode_pdf_name(raw) : std::string(raw)));
+                }
                 continue;
             }
             default: {
                 std::size_t end = pos_;
-                while (end < b.size() && !is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(b[end]))) ++end;
+                while (end < b.size() && is_regular(static_cast<unsigned char>(b[end]))) ++end;
                 const std::string_view token = b.substr(pos_, end - pos_);
                 pos_ = end;
                 if (token == "true" || token == "false") {
-                    place(pdf::make_bool(token == "true"));
+                    const bool value = token == "true";
+                    place_scalar(pdf::ObjectType::Boolean, [&] { return pdf::make_bool(value); },
+                                 [&](ContentOperand& o) { o.boolean = value; });
                 } else if (token == "null") {
-                    place(pdf::make_null());
-                } else if (pdf::ObjectPtr number = parse_number(token)) {
-                    scalar(std::move(number));
+                    place_scalar(pdf::ObjectType::Null, [] { return pdf::make_null(); }, [](ContentOperand&) {});
+                } else if (std::optional<Number> number = parse_number(token)) {
+                    place_number(*number);
                 } else {
-                    if (!frames.empty()) return Step::Malformed;  // an operator inside an operand
+                    if (!frames_.empty()) return Step::Malformed;  // an operator inside an operand
                     out.op.assign(token);
                     return Step::Operation;
                 }

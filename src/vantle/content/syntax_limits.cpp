@@ -165,18 +165,24 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
             continue;
         }
         if (tok->kind == ContentTokenKind::Name) {
-            if (tok->text.size() > 127) {
+            const std::size_t length = tok->text().size();
+            if (length > 127) {
                 summary.overlong_names.emplace_back(
-                    ctx + " contains a name of " + std::to_string(tok->text.size()) + " bytes, exceeding the 127-byte limit",
+                    ctx + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit",
                     object_id);
             }
         } else if (tok->kind == ContentTokenKind::Bare) {
-            const unsigned char first = static_cast<unsigned char>(tok->text[0]);
+            const std::string_view text = tok->raw;
+            const unsigned char first = static_cast<unsigned char>(text[0]);
             // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
             if (!((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.' || first == 'i' ||
                   first == 'I' || first == 'n' || first == 'N'))
                 continue;
-            if (auto v = parse_bare_double(tok->text)) {
+            // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
+            // places after the point, which takes 39 characters (".", 37 zeros, the digit);
+            // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
+            if (text.size() < 39 && text.find_first_of("eE") == std::string_view::npos) continue;
+            if (auto v = parse_bare_double(text)) {
                 if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
                     summary.underflow_reals_pdfa_2.emplace_back(
                         ctx + " contains nonzero real value " + format_plain_double(*v) + " below the PDF/A-2/3 minimum",
@@ -208,23 +214,29 @@ void inspect_inline_image_limits(const InlineImageTokenization& images, std::str
     }
 }
 
+void integer_operand_findings(std::int64_t value, std::vector<OperandFinding>& out) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        out.push_back({OperandFinding::Integers, " contains integer value " + std::to_string(value) + " outside the PDF/A range"});
+}
+
+void real_operand_findings(double value, std::vector<OperandFinding>& out) {
+    const float f = static_cast<float>(value);
+    if (std::isnan(f) || std::isinf(f) || std::fabs(f) > 32767.0f)
+        out.push_back({OperandFinding::Reals, " contains real value " + format_plain_float(f) + " outside the PDF/A-1 range"});
+}
+
+void string_operand_findings(std::size_t size, std::vector<OperandFinding>& out) {
+    if (size > 65535)
+        out.push_back({OperandFinding::Strings | OperandFinding::StringsPdfa2,
+                       " contains a string of " + std::to_string(size) + " bytes"});
+    else if (size > 32767)
+        out.push_back({OperandFinding::StringsPdfa2, " contains a string of " + std::to_string(size) + " bytes"});
+}
+
 void scalar_operand_findings(const pdf::Object& value, std::vector<OperandFinding>& out) {
-    if (auto integer = value.as_integer()) {
-        if (*integer < std::numeric_limits<std::int32_t>::min() || *integer > std::numeric_limits<std::int32_t>::max())
-            out.push_back({OperandFinding::Integers,
-                           " contains integer value " + std::to_string(*integer) + " outside the PDF/A range"});
-    } else if (auto real = value.as_real()) {
-        const float f = static_cast<float>(*real);
-        if (std::isnan(f) || std::isinf(f) || std::fabs(f) > 32767.0f)
-            out.push_back({OperandFinding::Reals,
-                           " contains real value " + format_plain_float(f) + " outside the PDF/A-1 range"});
-    } else if (const std::string* s = value.as_string()) {
-        if (s->size() > 65535)
-            out.push_back({OperandFinding::Strings | OperandFinding::StringsPdfa2,
-                           " contains a string of " + std::to_string(s->size()) + " bytes"});
-        else if (s->size() > 32767)
-            out.push_back({OperandFinding::StringsPdfa2, " contains a string of " + std::to_string(s->size()) + " bytes"});
-    }
+    if (auto integer = value.as_integer()) integer_operand_findings(*integer, out);
+    else if (auto real = value.as_real()) real_operand_findings(*real, out);
+    else if (const std::string* s = value.as_string()) string_operand_findings(s->size(), out);
 }
 
 void operand_findings(const pdf::Object& value, std::vector<OperandFinding>& out) {

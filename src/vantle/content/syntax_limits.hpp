@@ -37,6 +37,9 @@ struct OperandFinding {
 
 // The findings of one scalar operand (integer, real or string); nothing for other kinds.
 void scalar_operand_findings(const pdf::Object& value, std::vector<OperandFinding>& out);
+void integer_operand_findings(std::int64_t value, std::vector<OperandFinding>& out);
+void real_operand_findings(double value, std::vector<OperandFinding>& out);
+void string_operand_findings(std::size_t size, std::vector<OperandFinding>& out);
 // The findings of one operand, recursing into arrays and dictionary values (not into streams).
 void operand_findings(const pdf::Object& value, std::vector<OperandFinding>& out);
 void emit_operand_findings(const std::vector<OperandFinding>& findings, std::string_view context,

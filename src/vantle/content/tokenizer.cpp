@@ -51,19 +51,6 @@ std::size_t regular_run_end(std::string_view b, std::size_t i) {
 
 }  // namespace
 
-bool is_pdf_whitespace(unsigned char c) {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-bool is_pdf_delimiter(unsigned char c) {
-    switch (c) {
-        case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{': case '}':
-            return true;
-        default:
-            return false;
-    }
-}
-bool is_pdf_delimiter_or_whitespace(unsigned char c) { return is_pdf_whitespace(c) || is_pdf_delimiter(c); }
-
 std::string decode_pdf_name(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
@@ -114,7 +101,11 @@ std::optional<ContentToken> next_content_token(std::string_view b, std::size_t i
         case '/': {
             const std::size_t end = regular_run_end(b, i + 1);
             t.kind = ContentTokenKind::Name;
-            t.text = decode_pdf_name(b.substr(i + 1, end - i - 1));
+            t.raw = b.substr(i + 1, end - i - 1);
+            if (t.raw.find('#') != std::string_view::npos) {
+                t.decoded = decode_pdf_name(t.raw);
+                t.escaped = true;
+            }
             t.end = end;
             return t;
         }
@@ -139,7 +130,7 @@ std::optional<ContentToken> next_content_token(std::string_view b, std::size_t i
         default: {
             const std::size_t end = regular_run_end(b, i);
             t.kind = ContentTokenKind::Bare;
-            t.text.assign(b.substr(i, end - i));
+            t.raw = b.substr(i, end - i);
             t.end = end;
             return t;
         }
@@ -171,6 +162,8 @@ std::size_t find_inline_image_end(std::string_view b, std::size_t data_start) {
 InlineImageTokenization tokenize_inline_images(std::string_view b) {
     InlineImageTokenization out;
     out.input = b;
+    // An inline image begins at a bare BI token: content without those bytes has none.
+    if (b.find("BI") == std::string_view::npos) return out;
     std::string rewritten;
     bool changed = false;
     std::size_t copy_point = 0;
@@ -186,7 +179,7 @@ InlineImageTokenization tokenize_inline_images(std::string_view b) {
             if (array_depth > 0) --array_depth;
             continue;
         }
-        if (tok->kind != ContentTokenKind::Bare || tok->text != "BI" || array_depth != 0) continue;
+        if (tok->kind != ContentTokenKind::Bare || tok->raw != "BI" || array_depth != 0) continue;
 
         const std::size_t bi_start = tok->start;
         InlineImage image;
@@ -196,7 +189,7 @@ InlineImageTokenization tokenize_inline_images(std::string_view b) {
         std::optional<std::size_t> id_end;
         while (auto t = next_content_token(b, pos)) {
             pos = t->end;
-            if (t->kind == ContentTokenKind::Bare && t->text == "ID") {
+            if (t->kind == ContentTokenKind::Bare && t->raw == "ID") {
                 image.dictionary_end = t->start;
                 id_end = t->end;
                 break;
@@ -204,19 +197,19 @@ InlineImageTokenization tokenize_inline_images(std::string_view b) {
             switch (t->kind) {
                 case ContentTokenKind::Name:
                     if (expect == Expect::Filter || filter_array_depth > 0) {
-                        if (is_lzw_filter(t->text)) image.has_lzw = true;
-                        if (!is_pdfa2_inline_filter(t->text)) image.has_invalid_pdfa2_filter = true;
+                        if (is_lzw_filter(t->text())) image.has_lzw = true;
+                        if (!is_pdfa2_inline_filter(t->text())) image.has_invalid_pdfa2_filter = true;
                         if (filter_array_depth == 0) expect = Expect::Nothing;
                     } else if (expect == Expect::ColorSpace) {
-                        image.color_space = t->text;
+                        image.color_space = std::string(t->text());
                         expect = Expect::Nothing;
                     } else if (expect == Expect::Intent) {
-                        image.rendering_intent = t->text;
+                        image.rendering_intent = std::string(t->text());
                         expect = Expect::Nothing;
                     } else if (expect == Expect::Interpolate) {
                         expect = Expect::Nothing;
                     } else {
-                        const std::string& k = t->text;
+                        const std::string_view k = t->text();
                         if (k == "F" || k == "Filter") expect = Expect::Filter;
                         else if (k == "I" || k == "Interpolate") expect = Expect::Interpolate;
                         else if (k == "Intent") expect = Expect::Intent;
@@ -239,7 +232,7 @@ InlineImageTokenization tokenize_inline_images(std::string_view b) {
                     else expect = Expect::Nothing;
                     break;
                 case ContentTokenKind::Bare:
-                    if (expect == Expect::Interpolate && t->text == "true") image.has_interpolate = true;
+                    if (expect == Expect::Interpolate && t->raw == "true") image.has_interpolate = true;
                     expect = Expect::Nothing;
                     break;
                 case ContentTokenKind::Other:
@@ -317,12 +310,13 @@ bool content_syntax_is_balanced(std::string_view b) {
 }
 
 std::string_view normalize_digit_suffixed_operators(std::string_view b, std::string& storage) {
+    if (b.find("d0") == std::string_view::npos && b.find("d1") == std::string_view::npos) return b;
     std::size_t copy_point = 0;
     bool changed = false;
     std::size_t pos = 0;
     while (auto tok = next_content_token(b, pos)) {
         pos = tok->end;
-        if (tok->kind == ContentTokenKind::Bare && (tok->text == "d0" || tok->text == "d1")) {
+        if (tok->kind == ContentTokenKind::Bare && (tok->raw == "d0" || tok->raw == "d1")) {
             if (!changed) {
                 storage.clear();
                 storage.reserve(b.size());

@@ -2,6 +2,7 @@
 // rewrite and the operator and rendering-intent lists. Pure functions of bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,19 +13,36 @@
 
 namespace vantle::content {
 
-bool is_pdf_whitespace(unsigned char c);
-bool is_pdf_delimiter(unsigned char c);
-bool is_pdf_delimiter_or_whitespace(unsigned char c);
+// Character classes by table: the lexers ask for every byte of every content stream.
+namespace detail {
+enum : std::uint8_t { kWhitespace = 1, kDelimiter = 2 };
+constexpr std::array<std::uint8_t, 256> make_character_classes() {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) t[c] = kWhitespace;
+    for (unsigned char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[c] = kDelimiter;
+    return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kCharacterClasses = make_character_classes();
+}  // namespace detail
+
+inline bool is_pdf_whitespace(unsigned char c) { return detail::kCharacterClasses[c] == detail::kWhitespace; }
+inline bool is_pdf_delimiter(unsigned char c) { return detail::kCharacterClasses[c] == detail::kDelimiter; }
+inline bool is_pdf_delimiter_or_whitespace(unsigned char c) { return detail::kCharacterClasses[c] != 0; }
 
 enum class ContentTokenKind : std::uint8_t { Name, Bare, OpenArray, CloseArray, Other };
 
-// One lexical token. `text` is the decoded name (Name) or the raw bytes (Bare); empty otherwise.
-// [start, end) is the token's span in the scanned buffer.
+// One lexical token. [start, end) is the token's span in the scanned buffer. `text()` is the
+// decoded name (Name) or the raw bytes (Bare), empty otherwise; a token views the scanned buffer
+// and copies only a name that has # escapes.
 struct ContentToken {
     ContentTokenKind kind = ContentTokenKind::Other;
-    std::string text;
+    std::string_view raw;    // the name's bytes after the solidus, or the bare token
+    std::string decoded;     // the name with its escapes decoded, when it has any
+    bool escaped = false;
     std::size_t start = 0;
     std::size_t end = 0;
+
+    std::string_view text() const { return escaped ? std::string_view(decoded) : raw; }
 };
 
 // The next token at or after `position`, or none at the end of the input. Never fails:

@@ -23,7 +23,7 @@ std::vector<Tok> lex(std::string_view b) {
     std::vector<Tok> out;
     std::size_t pos = 0;
     while (auto t = vc::next_content_token(b, pos)) {
-        out.push_back({t->kind, t->text, t->start, t->end});
+        out.push_back({t->kind, std::string(t->text()), t->start, t->end});
         pos = t->end;
     }
     return out;
@@ -193,6 +193,16 @@ TEST(SyntaxLimits, HexStringsNamesAndDenormals) {
               "page 2 contains nonzero real value 0.0000000000000000000000000000000000000001 below the PDF/A-2/3 minimum");
     EXPECT_EQ(c.underflow_reals_pdfa_2[1].description,
               "page 2 contains nonzero real value -0." + std::string(44, '0') + "2 below the PDF/A-2/3 minimum");
+
+    // Plain decimals at the edge: 1e-38 (39 characters) is below the minimum, 1e-37 (38) is not,
+    // and a long spelling of zero is no finding.
+    vc::ContentExecutionSummary d;
+    vc::inspect_content_syntax_limits("." + std::string(37, '0') + "1 ." + std::string(36, '0') + "1 -0." +
+                                          std::string(60, '0') + " 0." + std::string(37, '0') + "1",
+                                      "p", std::nullopt, d);
+    ASSERT_EQ(d.underflow_reals_pdfa_2.size(), 2u);
+    EXPECT_EQ(d.underflow_reals_pdfa_2[0].description,
+              "p contains nonzero real value 0." + std::string(37, '0') + "1 below the PDF/A-2/3 minimum");
 }
 
 // Names and numbers inside dictionaries of content meet the limits like any other: the keys and
@@ -284,15 +294,15 @@ TEST(ContentParser, OperandsAndMalformedContent) {
     ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
     EXPECT_EQ(op.op, "Tf");
     ASSERT_EQ(op.operands.size(), 2u);
-    EXPECT_TRUE(op.operands[0]->name_is("F1"));
-    EXPECT_EQ(op.operands[1]->as_integer(), 12);
+    EXPECT_TRUE(op.operands[0].name_is("F1"));
+    EXPECT_EQ(op.operands[1].as_integer(), 12);
     ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
     EXPECT_EQ(op.op, "TJ");
     ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
     EXPECT_EQ(op.op, "RG");
     ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
-    ASSERT_TRUE(op.operands[0]->is_dictionary());
-    EXPECT_EQ(op.operands[0]->as_dictionary()->get("MCID")->as_integer(), 3);
+    ASSERT_TRUE(op.operands[0].is_dictionary());
+    EXPECT_EQ(op.operands[0].as_dictionary()->get("MCID")->as_integer(), 3);
     EXPECT_EQ(parser.next(op), vc::ContentParser::Step::End);
 
     EXPECT_EQ(vc::validate_content("<< 1 2 >> BDC", 256), vc::ContentParser::Step::Malformed);
@@ -307,8 +317,8 @@ TEST(ContentParser, LiteralAndHexStringDecoding) {
     vc::ContentOperation op;
     ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
     ASSERT_EQ(op.operands.size(), 2u);
-    EXPECT_EQ(*op.operands[0]->as_string(), "a\nAb\ncq");
-    EXPECT_EQ(*op.operands[1]->as_string(), "A@");
+    EXPECT_EQ(*op.operands[0].as_string(), "a\nAb\ncq");
+    EXPECT_EQ(*op.operands[1].as_string(), "A@");
 }
 
 TEST(ContentParser, VeryManyOperandsKeepFirstAndLast) {
