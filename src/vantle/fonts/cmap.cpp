@@ -330,7 +330,28 @@ CmapDecoder CmapDecoder::parsed(ParsedCmap cmap) {
         index.range_index = index_of(p.ranges, length, index.ranges);
         index.notdef_index = index_of(p.notdef_ranges, length, index.notdef_ranges);
     }
+    const auto& by_length = out.by_length_;
+    if (by_length[2].code_spaces.empty() && by_length[3].code_spaces.empty() && by_length[4].code_spaces.empty()) {
+        out.single_byte_cids_.assign(256, -1);
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            if (!by_length[1].space_index.find(b)) continue;
+            if (auto cid = out.cid_of(p, 1, b)) out.single_byte_cids_[b] = *cid;
+        }
+    }
     return out;
+}
+
+std::optional<std::uint16_t> CmapDecoder::cid_of(const ParsedCmap& cmap, std::uint8_t length, std::uint32_t value) const {
+    const std::pair<std::uint8_t, std::uint32_t> key{length, value};
+    if (auto it = cmap.chars.find(key); it != cmap.chars.end()) return it->second;
+    const LengthIndex& index = by_length_[length];
+    if (auto at = index.range_index.find(value)) {
+        const CmapCidRange& r = cmap.ranges[index.ranges[*at]];
+        return static_cast<std::uint16_t>(r.first_cid + (value - r.start));
+    }
+    if (auto it = cmap.notdef_chars.find(key); it != cmap.notdef_chars.end()) return it->second;
+    if (auto at = index.notdef_index.find(value)) return cmap.notdef_ranges[index.notdef_ranges[*at]].cid;
+    return std::nullopt;
 }
 
 // The code at `at`: of the code spaces whose length fits and whose range holds the value, the one
@@ -368,27 +389,21 @@ std::optional<std::vector<std::uint16_t>> CmapDecoder::decode(std::string_view b
     }
     const ParsedCmap* cmap = parsed_cmap();
     if (!cmap) return std::nullopt;
+    if (!single_byte_cids_.empty()) {
+        out.reserve(bytes.size());
+        for (char c : bytes) {
+            const std::int32_t cid = single_byte_cids_[static_cast<unsigned char>(c)];
+            if (cid < 0) return std::nullopt;
+            out.push_back(static_cast<std::uint16_t>(cid));
+        }
+        return out;
+    }
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto code = select_code(bytes, i);
         if (!code) return std::nullopt;
         const auto [length, value] = *code;
-        const std::pair<std::uint8_t, std::uint32_t> key{length, value};
-        std::optional<std::uint16_t> cid;
-        if (auto it = cmap->chars.find(key); it != cmap->chars.end()) cid = it->second;
-        const LengthIndex& index = by_length_[length];
-        if (!cid) {
-            if (auto at = index.range_index.find(value)) {
-                const CmapCidRange& r = cmap->ranges[index.ranges[*at]];
-                cid = static_cast<std::uint16_t>(r.first_cid + (value - r.start));
-            }
-        }
-        if (!cid) {
-            if (auto it = cmap->notdef_chars.find(key); it != cmap->notdef_chars.end()) cid = it->second;
-        }
-        if (!cid) {
-            if (auto at = index.notdef_index.find(value)) cid = cmap->notdef_ranges[index.notdef_ranges[*at]].cid;
-        }
+        const std::optional<std::uint16_t> cid = cid_of(*cmap, length, value);
         if (!cid) return std::nullopt;
         out.push_back(*cid);
         i += length;

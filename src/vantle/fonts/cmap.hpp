@@ -124,7 +124,12 @@ private:
         FirstMatchIndex space_index, range_index, notdef_index;
     };
     std::optional<std::pair<std::uint8_t, std::uint32_t>> select_code(std::string_view bytes, std::size_t at) const;
+    // The CID of a selected code, or none.
+    std::optional<std::uint16_t> cid_of(const ParsedCmap& cmap, std::uint8_t length, std::uint32_t value) const;
     std::array<LengthIndex, 5> by_length_{};
+    // When every code space is one byte long (OneByteIdentityH and the like), each byte decodes
+    // alone: its CID, or a negative value when it matches no code space or has no CID.
+    std::vector<std::int32_t> single_byte_cids_;
 };
 
 // Decoder for a CMap name: Identity-H/V, else the carried resource of that name.

@@ -145,6 +145,7 @@ PdfResult<std::optional<UnicodeCmap>> UnicodeCmap::parse(std::string_view progra
             const std::uint32_t u = unit_at(value, k);
             if (u == 0x0000 || u == 0xFEFF || u == 0xFFFE) cmap.has_reserved_values = true;
         }
+        if (cmap.maps_pua(code)) cmap.pua_codes.insert(code);
     }
     return Out(std::move(cmap));
 }

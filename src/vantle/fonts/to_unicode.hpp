@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ struct UnicodeCmap {
     std::map<std::string, std::string> mappings;
     // Some value holds the unit 0x0000, 0xFEFF or 0xFFFE.
     bool has_reserved_values = false;
+    // The codes for which maps_pua holds, filled by parse (most CMaps have none).
+    std::set<std::string, std::less<>> pua_codes;
 
     // None when the CMap is malformed; the error UnicodeCmapMappingLimit when it expands past
     // `mapping_limit` units of the budget.

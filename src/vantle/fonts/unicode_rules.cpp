@@ -300,9 +300,18 @@ PdfResult<Unit> Checker::pua_actual_text() {
                 if (coverage->contains({*run.page_object_id, *run.marked_content_id})) continue;
             }
             if (!checked.insert(run.shown_bytes).second) continue;
+            if (cmap->pua_codes.empty()) {
+                // No code maps into the Private Use Area, so no run fails; what reading the codes
+                // could still give is the error of a Type 0 font's CMap, fetched once here.
+                if (record.subtype == "Type0") {
+                    if (const Object* encoding = font->get("Encoding"))
+                        VANTLE_CHECK(resources_.cmap_decoder(encoding));
+                }
+                break;
+            }
             VANTLE_TRY(std::optional<std::vector<std::string>> list, codes(*font, record, run.shown_bytes));
             if (!list) continue;
-            if (std::any_of(list->begin(), list->end(), [&](const std::string& c) { return cmap->maps_pua(c); })) {
+            if (std::any_of(list->begin(), list->end(), [&](const std::string& c) { return cmap->pua_codes.contains(c); })) {
                 fail(summary_.unicode_pua_without_actual_text, record, kPua);
                 break;
             }

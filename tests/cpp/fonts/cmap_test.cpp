@@ -98,6 +98,23 @@ TEST(CmapParser, SectionsAndDecoding) {
     EXPECT_FALSE(decoder.decode(std::string("\x41\x81", 2)));
 }
 
+TEST(CmapParser, OneByteCodeSpacesDecodeByteByByte) {
+    // Only one-byte code spaces: each byte decodes alone, by the same order of char, range and
+    // notdef entries; a byte outside the code spaces or without a CID makes the decode unknown.
+    const std::string text = program(
+        "1 begincodespacerange <00> <7F> endcodespacerange\n"
+        "1 begincodespacerange <A0> <A1> endcodespacerange\n"
+        "1 begincidchar <41> 500 endcidchar\n"
+        "1 begincidrange <20> <5F> 1 endcidrange\n"
+        "1 beginnotdefrange <00> <1F> 9 endnotdefrange\n");
+    const f::CmapDecoder decoder = f::cmap_decoder_for_program(text);
+    ASSERT_NE(decoder.parsed_cmap(), nullptr);
+    EXPECT_EQ(*decoder.decode(std::string("\x41\x42\x05\x20", 4)), (std::vector<std::uint16_t>{500, 35, 9, 1}));
+    EXPECT_EQ(*decoder.decode(""), std::vector<std::uint16_t>{});
+    EXPECT_FALSE(decoder.decode("\x80"));      // outside every code space
+    EXPECT_FALSE(decoder.decode("\x41\xA0"));  // in a code space, without a CID
+}
+
 TEST(CmapParser, IdentityBaseDecodesTwoBytesPerCid) {
     const std::string text = program("/CMapName /Custom def\n/Identity-H usecmap\n");
     const f::CmapDecoder decoder = f::cmap_decoder_for_program(text);
