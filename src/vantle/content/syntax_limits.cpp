@@ -85,8 +85,13 @@ std::string format_plain_float(float value) { return format_plain(value); }
 
 void inspect_content_syntax_limits(std::string_view b, std::string_view context,
                                    std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
-    const std::string ctx(context);
-    // Byte scan: literal strings and hexadecimal strings as written.
+    // One pass over the bytes: literal and hexadecimal strings as written, and the names and bare
+    // tokens between them (a "<<" is stepped over, so the keys and values of a dictionary are
+    // checked like any other token).
+    const auto regular_run_end = [&](std::size_t k) {
+        while (k < b.size() && !is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(b[k]))) ++k;
+        return k;
+    };
     std::size_t i = 0;
     while (i < b.size()) {
         const unsigned char c = static_cast<unsigned char>(b[i]);
@@ -119,12 +124,12 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
             }
             if (closed) {
                 if (length > 65535) {
-                    const std::string text = ctx + " contains a literal string longer than 65535 bytes";
+                    const std::string text = std::string(context) + " contains a literal string longer than 65535 bytes";
                     summary.overlong_strings.emplace_back(text, object_id);
                     summary.overlong_strings_pdfa_2.emplace_back(text, object_id);
                 } else if (length > 32767) {
                     summary.overlong_strings_pdfa_2.emplace_back(
-                        ctx + " contains a literal string longer than 32767 bytes", object_id);
+                        std::string(context) + " contains a literal string longer than 32767 bytes", object_id);
                 }
                 i = j + 1;
             } else {
@@ -151,43 +156,41 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
             i = j + 1;
             continue;
         }
-        ++i;
-    }
-    // Token scan: names and denormal reals. The lexer reads "<<" as a "<" and then a hexadecimal
-    // string up to the first ">", which would hide the keys and values of a dictionary (a BDC or
-    // DP property list); here "<<" is stepped over so they are checked like any other.
-    std::size_t pos = 0;
-    while (auto tok = next_content_token(b, pos)) {
-        pos = tok->end;
-        if (tok->kind == ContentTokenKind::Other && tok->end == tok->start + 1 && b[tok->start] == '<' &&
-            tok->end < b.size() && b[tok->end] == '<') {
-            pos = tok->start + 2;
+        if (c == '/') {
+            const std::size_t end = regular_run_end(i + 1);
+            const std::string_view raw = b.substr(i + 1, end - i - 1);
+            i = end;
+            // Decoding escapes only shortens a name.
+            if (raw.size() <= 127) continue;
+            const std::size_t length =
+                raw.find('#') == std::string_view::npos ? raw.size() : decode_pdf_name(raw).size();
+            if (length > 127) {
+                summary.overlong_names.emplace_back(std::string(context) + " contains a name of " +
+                                                        std::to_string(length) + " bytes, exceeding the 127-byte limit",
+                                                    object_id);
+            }
             continue;
         }
-        if (tok->kind == ContentTokenKind::Name) {
-            const std::size_t length = tok->text().size();
-            if (length > 127) {
-                summary.overlong_names.emplace_back(
-                    ctx + " contains a name of " + std::to_string(length) + " bytes, exceeding the 127-byte limit",
-                    object_id);
-            }
-        } else if (tok->kind == ContentTokenKind::Bare) {
-            const std::string_view text = tok->raw;
-            const unsigned char first = static_cast<unsigned char>(text[0]);
-            // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
-            if (!((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.' || first == 'i' ||
-                  first == 'I' || first == 'n' || first == 'N'))
-                continue;
-            // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
-            // places after the point, which takes 39 characters (".", 37 zeros, the digit);
-            // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
-            if (text.size() < 39 && text.find_first_of("eE") == std::string_view::npos) continue;
-            if (auto v = parse_bare_double(text)) {
-                if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
-                    summary.underflow_reals_pdfa_2.emplace_back(
-                        ctx + " contains nonzero real value " + format_plain_double(*v) + " below the PDF/A-2/3 minimum",
-                        object_id);
-                }
+        if (is_pdf_delimiter_or_whitespace(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t end = regular_run_end(i);
+        const std::string_view text = b.substr(i, end - i);
+        i = end;
+        // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' ||
+              c == 'N'))
+            continue;
+        // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
+        // places after the point, which takes 39 characters (".", 37 zeros, the digit);
+        // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
+        if (text.size() < 39 && text.find_first_of("eE") == std::string_view::npos) continue;
+        if (auto v = parse_bare_double(text)) {
+            if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
+                summary.underflow_reals_pdfa_2.emplace_back(std::string(context) + " contains nonzero real value " +
+                                                                format_plain_double(*v) + " below the PDF/A-2/3 minimum",
+                                                            object_id);
             }
         }
     }
