@@ -244,10 +244,9 @@ PdfResult<std::shared_ptr<const PreparedStream>> ContentExecutor::prepare_stream
     inspect_inline_image_limits(images, "/inline image", std::nullopt, limits_.max_reference_depth, prepared->syntax);
     prepared->images = std::move(images.images);
     const std::string_view ordinary = images.ordinary_content();
-    prepared->balanced = content_syntax_is_balanced(ordinary);
     // Scanned once with the context left empty; every execution prefixes its own. Unbalanced
     // content gives no raw-syntax findings: where its strings and arrays end is unknown.
-    if (prepared->balanced) inspect_content_syntax_limits(ordinary, "", std::nullopt, prepared->syntax);
+    prepared->balanced = inspect_balanced_content_syntax_limits(ordinary, "", std::nullopt, prepared->syntax);
     std::string storage;
     const std::string_view normalized = normalize_digit_suffixed_operators(ordinary, storage);
     if (normalized.data() != bytes->data() || normalized.size() != bytes->size())

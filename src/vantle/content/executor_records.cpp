@@ -310,11 +310,15 @@ PdfResult<Unit> ContentExecutor::record_font_use(const SelectedFont& font, std::
     }
     FontUse& use = s_.fonts[it->second];
     const std::optional<std::int64_t> mcid = marked_->innermost_mcid();
+    // The page matters only with a marked-content id (the two name a structure element's
+    // content); without one, the same text on every page is one run, so memory does not grow
+    // with the page count.
+    const std::optional<PdfObjectId> page = mcid ? current_page_object_id_ : std::nullopt;
     const bool actual_text = marked_->any_actual_text();
     std::pair<std::size_t, bool>* found = last_run_[it->second];
     if (found != nullptr) {
         const FontTextRun& last = use.text_runs[found->first];
-        if (last.shown_bytes != bytes || last.marked_content_id != mcid || last.page_object_id != current_page_object_id_ ||
+        if (last.shown_bytes != bytes || last.marked_content_id != mcid || last.page_object_id != page ||
             last.actual_text_present != actual_text)
             found = nullptr;
     }
@@ -327,15 +331,13 @@ PdfResult<Unit> ContentExecutor::record_font_use(const SelectedFont& font, std::
         key.push_back('\0');
         if (mcid) key += std::to_string(*mcid);
         key.push_back('\0');
-        if (current_page_object_id_)
-            key += std::to_string(current_page_object_id_->object_number) + " " +
-                   std::to_string(current_page_object_id_->generation);
+        if (page) key += std::to_string(page->object_number) + " " + std::to_string(page->generation);
         key.push_back(actual_text ? '1' : '0');
         const std::size_t key_size = key.size();
         auto [entry, new_run] = run_index_[it->second].try_emplace(std::move(key), use.text_runs.size(), false);
         if (new_run) {
             VANTLE_CHECK(hold(2 * key_size));
-            use.text_runs.push_back(FontTextRun{bytes, mcid, current_page_object_id_, actual_text});
+            use.text_runs.push_back(FontTextRun{bytes, mcid, page, actual_text});
         } else {
             FontTextRun& held = use.text_runs[entry->second.first];
             held.repeats = saturating_add(held.repeats, 1);

@@ -67,7 +67,7 @@ struct MarkedContent {
 struct FontTextRun {
     std::string shown_bytes;
     std::optional<std::int64_t> marked_content_id;
-    std::optional<PdfObjectId> page_object_id;
+    std::optional<PdfObjectId> page_object_id;  // with a marked_content_id only
     bool actual_text_present = false;
     std::uint64_t repeats = 1;
     // Some showing of the run was not in rendering mode 3: its bytes are in the font's shown_bytes.

@@ -83,11 +83,15 @@ std::optional<double> parse_bare_double(std::string_view text) {
 std::string format_plain_double(double value) { return format_plain(value); }
 std::string format_plain_float(float value) { return format_plain(value); }
 
-void inspect_content_syntax_limits(std::string_view b, std::string_view context,
-                                   std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
-    // One pass over the bytes: literal and hexadecimal strings as written, and the names and bare
-    // tokens between them (a "<<" is stepped over, so the keys and values of a dictionary are
-    // checked like any other token).
+namespace {
+
+// One pass over the bytes: literal and hexadecimal strings as written, and the names and bare
+// tokens between them (a "<<" is stepped over, so the keys and values of a dictionary are checked
+// like any other token). With `balance`, it also tests what content_syntax_is_balanced tests and
+// stops at the first sign of unbalanced content, returning false.
+bool scan_content_syntax(std::string_view b, std::string_view context, std::optional<PdfObjectId> object_id,
+                         ContentExecutionSummary& summary, bool balance) {
+    std::size_t dicts = 0, arrays = 0;
     const auto regular_run_end = [&](std::size_t k) {
         while (k < b.size() && !is_pdf_delimiter_or_whitespace(static_cast<unsigned char>(b[k]))) ++k;
         return k;
@@ -133,12 +137,14 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
                 }
                 i = j + 1;
             } else {
+                if (balance) return false;
                 i = b.size();
             }
             continue;
         }
         if (c == '<') {
             if (i + 1 < b.size() && b[i + 1] == '<') {
+                ++dicts;
                 i += 2;
                 continue;
             }
@@ -152,9 +158,24 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
                 const bool hex = (d >= '0' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F');
                 if (!hex) summary.has_non_hex_character = true;
             }
+            if (balance && j >= b.size()) return false;
             if (digits % 2 == 1) summary.has_odd_hex_string = true;
             i = j + 1;
             continue;
+        }
+        if (balance) {
+            if (c == '>' && i + 1 < b.size() && b[i + 1] == '>') {
+                if (dicts == 0) return false;
+                --dicts;
+                i += 2;
+                continue;
+            }
+            if (c == '[') {
+                ++arrays;
+            } else if (c == ']') {
+                if (arrays == 0) return false;
+                --arrays;
+            }
         }
         if (c == '/') {
             const std::size_t end = regular_run_end(i + 1);
@@ -194,6 +215,30 @@ void inspect_content_syntax_limits(std::string_view b, std::string_view context,
             }
         }
     }
+    return dicts == 0 && arrays == 0;
+}
+
+}  // namespace
+
+void inspect_content_syntax_limits(std::string_view b, std::string_view context,
+                                   std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
+    scan_content_syntax(b, context, object_id, summary, false);
+}
+
+bool inspect_balanced_content_syntax_limits(std::string_view b, std::string_view context,
+                                            std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary) {
+    const bool odd = summary.has_odd_hex_string, non_hex = summary.has_non_hex_character;
+    const std::size_t names = summary.overlong_names.size(), strings = summary.overlong_strings.size(),
+                      strings_2 = summary.overlong_strings_pdfa_2.size(), reals = summary.underflow_reals_pdfa_2.size();
+    if (scan_content_syntax(b, context, object_id, summary, true)) return true;
+    // Unbalanced content gives no findings: where its strings and arrays end is unknown.
+    summary.has_odd_hex_string = odd;
+    summary.has_non_hex_character = non_hex;
+    summary.overlong_names.erase(summary.overlong_names.begin() + static_cast<std::ptrdiff_t>(names), summary.overlong_names.end());
+    summary.overlong_strings.erase(summary.overlong_strings.begin() + static_cast<std::ptrdiff_t>(strings), summary.overlong_strings.end());
+    summary.overlong_strings_pdfa_2.erase(summary.overlong_strings_pdfa_2.begin() + static_cast<std::ptrdiff_t>(strings_2), summary.overlong_strings_pdfa_2.end());
+    summary.underflow_reals_pdfa_2.erase(summary.underflow_reals_pdfa_2.begin() + static_cast<std::ptrdiff_t>(reals), summary.underflow_reals_pdfa_2.end());
+    return false;
 }
 
 void inspect_inline_image_limits(const InlineImageTokenization& images, std::string_view context,

@@ -20,6 +20,11 @@ namespace vantle::content {
 void inspect_content_syntax_limits(std::string_view bytes, std::string_view context,
                                    std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary);
 
+// The same scan, and the balance test of content_syntax_is_balanced in the same pass: the
+// findings are appended only when the content is balanced, and the result is whether it is.
+bool inspect_balanced_content_syntax_limits(std::string_view bytes, std::string_view context,
+                                            std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary);
+
 // The same limits inside the inline-image dictionaries, which the ordinary content no longer
 // holds: the raw-syntax scan and the operand checks of their values, reported with `context`
 // (the content's context followed by "/inline image") and the content stream's object id.

@@ -5,6 +5,7 @@
 #include FT_FONT_FORMATS_H
 
 #include <algorithm>
+#include <bitset>
 #include <array>
 #include <limits>
 #include <memory>
@@ -682,10 +683,18 @@ void Scanner::record_shown_text(const content::FontUse& use) {
     // Visible text only, including the visible uses after a first invisible one. The walk keeps a
     // run per page and marked content; the font keeps each distinct visible string once, so text
     // repeated on every page costs nothing more here.
+    std::bitset<256> have;  // the bytes unique_shown_bytes holds, so each is inserted once
+    for (std::uint8_t b : record.unique_shown_bytes) have.set(b);
     for (const content::FontTextRun& run : use.text_runs) {
         if (run.visible && record.visible_strings.insert(run.shown_bytes).second) {
             record.shown_bytes += run.shown_bytes;
-            record.unique_shown_bytes.insert(run.shown_bytes.begin(), run.shown_bytes.end());
+            for (char c : run.shown_bytes) {
+                const auto b = static_cast<std::uint8_t>(c);
+                if (!have[b]) {
+                    have.set(b);
+                    record.unique_shown_bytes.insert(b);
+                }
+            }
         }
     }
     record.text_runs.insert(record.text_runs.end(), use.text_runs.begin(), use.text_runs.end());

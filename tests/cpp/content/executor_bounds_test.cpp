@@ -100,7 +100,8 @@ TEST(ContentBounds, FormDrawnAgainUnderTheSameKeyIsCountedNotWalked) {
 
 TEST(ContentBounds, RepeatedRecordsAreCountedNotCopied) {
     // One stream of 5000 text operators shared by two pages: one record per page and finding,
-    // each standing for 5000 checks; one text run per page.
+    // each standing for 5000 checks; one text run for both pages (text without a marked-content
+    // id is the same run on every page).
     PdfBuilder b;
     b.pages({3, 5});
     const std::string resources = "<< /Font << /F1 6 0 R >> >>";
@@ -127,10 +128,10 @@ TEST(ContentBounds, RepeatedRecordsAreCountedNotCopied) {
     EXPECT_FALSE(failures.entries[0].object_id);  // two pages, two descriptions
 
     ASSERT_EQ(s.fonts.size(), 1u);
-    ASSERT_EQ(s.fonts[0].text_runs.size(), 2u);
-    EXPECT_EQ(s.fonts[0].text_runs[0].repeats, 5000u);
-    EXPECT_EQ(s.fonts[0].text_runs[1].page_object_id, (PdfObjectId{5, 0}));
-    EXPECT_EQ(s.fonts[0].shown_bytes, "aa");  // each distinct run once
+    ASSERT_EQ(s.fonts[0].text_runs.size(), 1u);
+    EXPECT_EQ(s.fonts[0].text_runs[0].repeats, 10000u);
+    EXPECT_FALSE(s.fonts[0].text_runs[0].page_object_id);
+    EXPECT_EQ(s.fonts[0].shown_bytes, "a");  // each distinct run once
 }
 
 TEST(ContentBounds, RecordBudgetBoundsDistinctRecords) {

@@ -256,9 +256,10 @@ TEST(ContentWalk, MarkedContentAndTextRecords) {
     EXPECT_EQ(font.shown_bytes, "outinlang");  // mode 3 text is not added
     ASSERT_EQ(font.text_runs.size(), 4u);
     EXPECT_EQ(font.text_runs[1].marked_content_id, 0);
+    EXPECT_EQ(font.text_runs[1].page_object_id, (PdfObjectId{3, 0}));  // an MCID comes with its page
     EXPECT_EQ(font.text_runs[3].shown_bytes, "hidden");
     EXPECT_TRUE(font.text_runs[3].actual_text_present);
-    EXPECT_EQ(font.text_runs[3].page_object_id, (PdfObjectId{3, 0}));
+    EXPECT_FALSE(font.text_runs[3].page_object_id);
 }
 
 TEST(ContentWalk, InlineImagesOperatorsAndUnbalancedContent) {

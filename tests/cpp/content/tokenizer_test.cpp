@@ -128,8 +128,19 @@ TEST(ContentBalance, Cases) {
         {"> q", true},
         {"% [ comment\n q", true},
         {"(a\\) b) Tj", true},
+        {"[ << /A [ (x) ] >> ] <41> > [ ] ]", false},
+        {"<</A <</B [1]>> >> BDC >> x", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(vc::content_syntax_is_balanced(c.bytes), c.balanced) << c.bytes;
+    for (const Case& c : cases) {
+        EXPECT_EQ(vc::content_syntax_is_balanced(c.bytes), c.balanced) << c.bytes;
+        // The syntax-limit scan tests the same in its pass, and keeps its findings only when the
+        // content is balanced (what it found before stays).
+        const std::string with_finding = std::string(c.bytes) + " /" + std::string(130, 'n');
+        vc::ContentExecutionSummary s;
+        s.overlong_names.emplace_back("earlier", std::nullopt);
+        EXPECT_EQ(vc::inspect_balanced_content_syntax_limits(with_finding, "c", std::nullopt, s), c.balanced) << c.bytes;
+        EXPECT_EQ(s.overlong_names.size(), c.balanced ? 2u : 1u) << c.bytes;
+    }
 }
 
 TEST(DigitSuffixedOperators, RewrittenToN) {

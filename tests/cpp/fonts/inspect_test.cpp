@@ -445,5 +445,7 @@ TEST(FontInventory, ShownTextBoundedAcrossPages) {
     EXPECT_EQ(type0.unique_rendered_cids, (std::set<std::uint16_t>{0x41, 0x42}));
     EXPECT_EQ(type0.unique_shown_bytes, (std::set<std::uint8_t>{0x00, 0x41, 0x42}));
     EXPECT_EQ(type0.shown_bytes, std::string("\x00\x41\x00\x42", 4));
-    EXPECT_EQ(type0.text_runs.size(), 200u);
+    // Text without a marked-content id is one run whatever the number of pages showing it.
+    ASSERT_EQ(type0.text_runs.size(), 1u);
+    EXPECT_EQ(type0.text_runs[0].repeats, 200u);
 }
