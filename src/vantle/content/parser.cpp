@@ -113,7 +113,8 @@ struct Number {
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A bare token as a number, or nothing when it is not one.
+// A bare token as a number, or nothing when it is not one. One pass reads the spelling and the
+// digits' value together.
 std::optional<Number> parse_number(std::string_view t) {
     std::size_t i = 0;
     bool negative = false;
@@ -121,62 +122,48 @@ std::optional<Number> parse_number(std::string_view t) {
         negative = t[i] == '-';
         ++i;
     }
-    bool digits = false, point = false;
+    bool digits = false, point = false, overflow = false;
+    std::uint64_t value = 0;  // the digits read as one integer, point ignored, until it overflows
+    std::size_t fraction_digits = 0;
     for (std::size_t k = i; k < t.size(); ++k) {
-        if (t[k] >= '0' && t[k] <= '9') digits = true;
-        else if (t[k] == '.' && !point) point = true;
-        else return std::nullopt;
+        const char c = t[k];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            const unsigned d = static_cast<unsigned>(c - '0');
+            if (!overflow) {
+                if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+                else value = value * 10 + d;
+            }
+            if (point) ++fraction_digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
     }
     if (!digits) return std::nullopt;
     if (!point) {
         // An integer too large for 64 bits stays an integer: it saturates, so it still reads as
         // out of the integer range (a real would pass the PDF/A-2/3 real range).
-        std::uint64_t v = 0;
-        bool overflow = false;
-        for (std::size_t k = i; k < t.size(); ++k) {
-            const unsigned d = static_cast<unsigned>(t[k] - '0');
-            if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
-                overflow = true;
-                break;
-            }
-            v = v * 10 + d;
-        }
         const std::uint64_t max_mag = negative ? std::uint64_t(1) << 63 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
         Number n;
         n.is_integer = true;
-        if (overflow || v > max_mag)
+        if (overflow || value > max_mag)
             n.integer = negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
         else
-            n.integer = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+            n.integer = negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
         return n;
     }
     // Digits that fit a double exactly over an exact power of ten: one correctly rounded
     // division gives the same double as a full decimal conversion.
-    {
-        std::uint64_t mantissa = 0;
-        std::size_t fraction_digits = 0;
-        bool after_point = false, exact = true;
-        for (std::size_t k = i; k < t.size(); ++k) {
-            if (t[k] == '.') {
-                after_point = true;
-                continue;
-            }
-            mantissa = mantissa * 10 + static_cast<unsigned>(t[k] - '0');
-            if (after_point) ++fraction_digits;
-            if (mantissa > (std::uint64_t(1) << 53) || fraction_digits > 22) {
-                exact = false;
-                break;
-            }
-        }
-        if (exact) {
-            const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[fraction_digits];
-            return Number{false, 0, negative ? -magnitude : magnitude};
-        }
+    if (!overflow && value <= (std::uint64_t(1) << 53) && fraction_digits <= 22) {
+        const double magnitude = static_cast<double>(value) / kExactPowersOfTen[fraction_digits];
+        return Number{false, 0, negative ? -magnitude : magnitude};
     }
     std::string_view body = t;
     if (!body.empty() && body.front() == '+') body.remove_prefix(1);
-    double value = 0;
-    auto res = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    double real = 0;
+    auto res = std::from_chars(body.data(), body.data() + body.size(), real, std::chars_format::fixed);
     if (res.ec == std::errc::result_out_of_range) {
         // Too many digits to the left of the point: an infinite magnitude; to the right: zero.
         bool large = false;
@@ -184,11 +171,11 @@ std::optional<Number> parse_number(std::string_view t) {
             if (ch == '.') break;
             if (ch >= '1' && ch <= '9') large = true;
         }
-        value = large ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
+        real = large ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
     } else if (res.ec != std::errc()) {
         return std::nullopt;
     }
-    return Number{false, 0, value};
+    return Number{false, 0, real};
 }
 
 bool is_regular(unsigned char c) { return !is_pdf_delimiter_or_whitespace(c); }

@@ -1,5 +1,6 @@
 #include "vantle/content/syntax_limits.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -206,7 +207,8 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
         // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
         // places after the point, which takes 39 characters (".", 37 zeros, the digit);
         // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
-        if (text.size() < 39 && text.find_first_of("eE") == std::string_view::npos) continue;
+        if (text.size() < 39 && std::none_of(text.begin(), text.end(), [](char ch) { return (ch | 0x20) == 'e'; }))
+            continue;
         if (auto v = parse_bare_double(text)) {
             if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
                 summary.underflow_reals_pdfa_2.emplace_back(std::string(context) + " contains nonzero real value " +

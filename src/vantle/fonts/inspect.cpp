@@ -736,13 +736,19 @@ PdfResult<Unit> Scanner::decode_rendered_cids() {
         VANTLE_TRY(std::shared_ptr<const CmapDecoder> decoder, cmap_decoder(encoding));
         // Each string on its own: a code never runs from one shown string into the next.
         bool decoded = true;
+        std::vector<bool> have(std::size_t{1} << 16);  // the CIDs already in the set, each inserted once
+        for (std::uint16_t cid : record.unique_rendered_cids) have[cid] = true;
         for (const std::string& shown : record.visible_strings) {
             std::optional<std::vector<std::uint16_t>> cids = decoder->decode(shown);
             if (!cids) {
                 decoded = false;
                 break;
             }
-            record.unique_rendered_cids.insert(cids->begin(), cids->end());
+            for (std::uint16_t cid : *cids) {
+                if (have[cid]) continue;
+                have[cid] = true;
+                record.unique_rendered_cids.insert(cid);
+            }
         }
         if (!decoded) {
             record.unique_rendered_cids.clear();

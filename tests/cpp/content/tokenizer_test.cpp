@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vantle/content/parser.hpp"
@@ -343,4 +347,81 @@ TEST(ContentParser, VeryManyOperandsKeepFirstAndLast) {
     EXPECT_LT(op.operands.size(), 200u);
     EXPECT_TRUE(op.first()->name_is("Tag"));
     EXPECT_TRUE(op.last()->name_is("Last"));
+}
+
+TEST(ContentParser, NumbersReadAsADecimalConversionWould) {
+    // Short reals take a fast path; long ones the full conversion. Either gives strtod's double.
+    for (const char* text : {"0.1", "-0.0", ".5", "5.", "-.25", "+3.14159", "612.000", "0.30000000000000004",
+                             "9007199254740993.5", "123456789012345678901234567890.5", "0.00000000000000000000001234",
+                             "1.7976931348623157", "4503599627370495.5"}) {
+        const std::string content = std::string(text) + " w";  // the parser views its input
+        vc::ContentParser parser(content, 8);
+        vc::ContentOperation op;
+        ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation) << text;
+        ASSERT_TRUE(op.operands[0].as_real()) << text;
+        const std::string body = text[0] == '+' ? std::string(text + 1) : std::string(text);
+        EXPECT_EQ(*op.operands[0].as_real(), std::strtod(body.c_str(), nullptr)) << text;
+        EXPECT_EQ(std::signbit(*op.operands[0].as_real()), text[0] == '-') << text;
+    }
+    // Integers saturate beyond 64 bits and stay integers; other spellings are operators.
+    const std::pair<const char*, std::int64_t> integers[] = {
+        {"0", 0},
+        {"-17", -17},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-99999999999999999999999", INT64_MIN},
+    };
+    for (const auto& [text, value] : integers) {
+        const std::string content = std::string(text) + " w";
+        vc::ContentParser parser(content, 8);
+        vc::ContentOperation op;
+        ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation) << text;
+        EXPECT_EQ(op.operands[0].as_integer(), value) << text;
+    }
+    for (const char* text : {"1.2.3", "+-1", ".", "-", "1e5", "0x10"}) {
+        vc::ContentParser parser(text, 8);
+        vc::ContentOperation op;
+        ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation) << text;
+        EXPECT_EQ(op.op, text);
+        EXPECT_EQ(op.operand_count, 0u);
+    }
+}
+
+TEST(ContentParser, ArraysAreHeldByTheBytesTheyShow) {
+    // The strings of an array and of the arrays inside it, in order; numbers, names and the
+    // strings of a dictionary inside it show nothing.
+    vc::ContentParser parser("[(a) -20 [(b) /N << /K (x) >> (c)] () <64>] TJ << /A [(z)] >> BDC", 8);
+    vc::ContentOperation op;
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    ASSERT_EQ(op.operands.size(), 1u);
+    EXPECT_TRUE(op.operands[0].is_array());
+    EXPECT_EQ(op.operands[0].text, "abcd");
+    // Inside a dictionary an array is an object like the rest of the dictionary.
+    ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+    const vantle::pdf::Object* a = op.operands[0].as_dictionary()->get("A");
+    ASSERT_TRUE(a && a->as_array());
+    EXPECT_EQ(*(*a->as_array())[0]->as_string(), "z");
+}
+
+TEST(ContentParser, OperandListsAreCutBackAsTheyGrow) {
+    // Past 129 operands the list is cut back to the first and the last 64; it then grows again
+    // until the next cut. Compared with that rule applied operand by operand.
+    for (int n : {128, 129, 130, 131, 194, 195, 200, 1000}) {
+        std::string content;
+        std::vector<int> model;
+        for (int i = 0; i < n; ++i) {
+            content += std::to_string(i) + " ";
+            model.push_back(i);
+            if (model.size() > 129) model.erase(model.begin() + 1, model.end() - 64);
+        }
+        content += "w";
+        vc::ContentParser parser(content, 8);
+        vc::ContentOperation op;
+        ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+        EXPECT_EQ(op.operand_count, static_cast<std::size_t>(n));
+        std::vector<int> kept;
+        for (const auto& o : op.operands) kept.push_back(static_cast<int>(*o.as_integer()));
+        EXPECT_EQ(kept, model) << n;
+    }
 }
