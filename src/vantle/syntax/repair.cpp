@@ -300,7 +300,69 @@ bool repair_xref_syntax(std::string& copy) {
     return changed;
 }
 
+namespace {
+
+// Calls visit(line, number, generation, leads_to_object) for every in-use entry of the classic
+// cross-reference sections that could be rewritten; `leads_to_object` tells whether its offset
+// already leads to a header of the same object. The visitor may replace the entry's ten offset
+// digits (the line keeps its length).
+template <class Visit>
+void for_each_in_use_entry(std::string& copy, Visit&& visit) {
+    bool in_section = false;
+    bool have_current = false;  // entries before any subsection header are skipped
+    std::uint64_t current = 0;
+    std::size_t l0 = 0;
+    while (l0 < copy.size()) {
+        const Line l = line_at(copy, l0, false);
+        const std::string_view line(copy.data() + l.start, l.end - l.start);
+        if (line == "xref") {
+            in_section = true;
+            have_current = false;
+        } else if (line == "trailer") {
+            in_section = false;
+        } else if (in_section) {
+            const auto fields = fields_of(line, 4);
+            if (fields.size() == 2) {
+                const auto a = read_unsigned(fields[0], std::numeric_limits<std::uint32_t>::max());
+                const auto b = read_unsigned(fields[1], std::numeric_limits<std::uint32_t>::max());
+                if (a && b) {
+                    current = *a;
+                    have_current = true;
+                }
+            } else if (fields.size() >= 3 && (fields[2] == "n" || fields[2] == "f") && have_current) {
+                const std::uint64_t number = current++;
+                const auto generation = read_unsigned(fields[1], std::numeric_limits<std::uint16_t>::max());
+                if (fields[2] == "n" && line.size() >= 10 && generation && number <= 0xFFFFFFFFu) {
+                    // An entry that already leads to a header of the same object is left alone
+                    // (an older revision's copy is not an error).
+                    const auto written = read_unsigned(line.substr(0, 10), kU64Max);
+                    bool leads_to_object = false;
+                    if (written && *written < copy.size()) {
+                        // A little white space before the header is tolerated, not a long run.
+                        std::size_t w = static_cast<std::size_t>(*written);
+                        const std::size_t stop = std::min(copy.size(), w + 16);
+                        while (w < stop && is_white_space(at(copy, w))) ++w;
+                        const auto h = indirect_object_header(copy, copy.size(), w);
+                        leads_to_object = h && h->number == number && h->generation == *generation;
+                    }
+                    visit(l, number, *generation, leads_to_object);
+                }
+            }
+        }
+        if (!l.has_end) break;
+        l0 = l.next;
+    }
+}
+
+}  // namespace
+
 bool repair_xref_offsets(std::string& copy) {
+    // Only an entry that does not lead to its object is ever rewritten: when every entry does
+    // (as in nearly every file), the scan for the real headers is not needed.
+    bool all_lead = true;
+    for_each_in_use_entry(copy, [&](const Line&, std::uint64_t, std::uint64_t, bool leads) { all_lead &= leads; });
+    if (all_lead) return false;
+
     // 1. Where each object's header really is.
     std::unordered_map<std::uint64_t, std::size_t> found;  // number << 16 | generation -> position
     const std::string_view s(copy);
@@ -371,57 +433,15 @@ bool repair_xref_offsets(std::string& copy) {
 
     // 2. Table entries that point elsewhere are rewritten to the header found.
     bool changed = false;
-    bool in_section = false;
-    bool have_current = false;  // entries before any subsection header are skipped
-    std::uint64_t current = 0;
-    std::size_t l0 = 0;
-    while (l0 < copy.size()) {
-        const Line l = line_at(copy, l0, false);
-        const std::string_view line(copy.data() + l.start, l.end - l.start);
-        if (line == "xref") {
-            in_section = true;
-            have_current = false;
-        } else if (line == "trailer") {
-            in_section = false;
-        } else if (in_section) {
-            const auto fields = fields_of(line, 4);
-            if (fields.size() == 2) {
-                const auto a = read_unsigned(fields[0], std::numeric_limits<std::uint32_t>::max());
-                const auto b = read_unsigned(fields[1], std::numeric_limits<std::uint32_t>::max());
-                if (a && b) {
-                    current = *a;
-                    have_current = true;
-                }
-            } else if (fields.size() >= 3 && (fields[2] == "n" || fields[2] == "f") && have_current) {
-                const std::uint64_t number = current++;
-                const auto generation = read_unsigned(fields[1], std::numeric_limits<std::uint16_t>::max());
-                if (fields[2] == "n" && line.size() >= 10 && generation && number <= 0xFFFFFFFFu) {
-                    const auto it = found.find((number << 16) | *generation);
-                    if (it != found.end() && it->second <= 9999999999ull) {
-                        // Leave entries that already lead to a header of the same object (an
-                        // older revision's copy is not an error).
-                        const auto written = read_unsigned(line.substr(0, 10), kU64Max);
-                        bool leads_to_object = false;
-                        if (written && *written < copy.size()) {
-                            // A little white space before the header is tolerated, not a long run.
-                            std::size_t w = static_cast<std::size_t>(*written);
-                            const std::size_t stop = std::min(copy.size(), w + 16);
-                            while (w < stop && is_white_space(at(copy, w))) ++w;
-                            const auto h = indirect_object_header(copy, copy.size(), w);
-                            leads_to_object = h && h->number == number && h->generation == *generation;
-                        }
-                        const std::string digits = ten_digits(it->second);
-                        if (!leads_to_object && line.substr(0, 10) != digits) {
-                            copy.replace(l.start, 10, digits);
-                            changed = true;
-                        }
-                    }
-                }
-            }
+    for_each_in_use_entry(copy, [&](const Line& l, std::uint64_t number, std::uint64_t generation, bool leads) {
+        const auto it = found.find((number << 16) | generation);
+        if (leads || it == found.end() || it->second > 9999999999ull) return;
+        const std::string digits = ten_digits(it->second);
+        if (std::string_view(copy).substr(l.start, 10) != digits) {
+            copy.replace(l.start, 10, digits);
+            changed = true;
         }
-        if (!l.has_end) break;
-        l0 = l.next;
-    }
+    });
     return changed;
 }
 

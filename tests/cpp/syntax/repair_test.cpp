@@ -135,19 +135,21 @@ TEST(Repair, HexStringsOutsideStringsAndStreams) {
     EXPECT_EQ(r.bytes.size(), w.out.size());
 }
 
-// The offset repair parses each object's value; unterminated values must not make it quadratic.
+// The offset repair parses each object's value (when an entry does not lead to its object, as
+// here); unterminated values must not make it quadratic.
 TEST(Repair, UnterminatedValuesStayLinear) {
+    const std::string wrong_entry = "xref\n0 2\n0000000000 65535 f \n0000000001 00000 n \ntrailer\n<< /Size 2 >>\n";
     std::string pdf = "%PDF-1.4\n";
     for (int i = 0; i < 200000; ++i) pdf += "1 0 obj (\n";
-    pdf += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 >>\nstartxref\n" +
-           std::to_string(pdf.size()) + "\n%%EOF\n";
+    pdf += wrong_entry + "startxref\n" + std::to_string(pdf.size()) + "\n%%EOF\n";
     const RepairedBytes r = repair_for_reader(pdf);
+    EXPECT_TRUE(r.changed);
     EXPECT_EQ(r.bytes.size(), pdf.size());
     // Hostile stream lengths pointing far ahead, with a long tail and no endstream after it.
     std::string streams = "%PDF-1.4\n";
     for (int i = 0; i < 20000; ++i)
         streams += "1 0 obj\n<< /Length 2500000 >>\nstream\nx\nendstream\nendobj\n";
-    streams += std::string(2000000, ' ') + "endstream\n";
+    streams += std::string(2000000, ' ') + "endstream\n" + wrong_entry;
     (void)repair_for_reader(streams);
     (void)scan_raw_index(streams, SafetyLimits{});
 }
