@@ -1,6 +1,7 @@
 #include "vantle/fonts/glyphs.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -292,9 +293,11 @@ PdfResult<Unit> Checks::notdef_pdfua(const FontRecord& record) {
         }
     } else if (is_simple_type1(record.subtype) || record.subtype == "TrueType" || record.subtype == "Type3") {
         VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
-        std::set<std::uint8_t> bytes;
-        for (const content::FontTextRun& run : record.text_runs) bytes.insert(run.shown_bytes.begin(), run.shown_bytes.end());
-        for (std::uint8_t b : bytes) found = found || enc.glyph_name(b) == ".notdef";
+        std::bitset<256> bytes;
+        for (const content::FontTextRun& run : record.text_runs)
+            for (char c : run.shown_bytes) bytes.set(static_cast<std::uint8_t>(c));
+        for (std::size_t b = 0; b < 256 && !found; ++b)
+            found = bytes[b] && enc.glyph_name(static_cast<std::uint8_t>(b)) == ".notdef";
     }
     if (found) fail(summary_.notdef_glyphs_pdfua1, record, "references the .notdef glyph from a PDF/UA-1 text showing operator");
     return Unit{};
