@@ -16,13 +16,6 @@ constexpr std::size_t kRetainedObjectBudget = 1u << 16;
 // Top-level operands kept at the end of an over-long operand list (the first is kept too).
 constexpr std::size_t kRetainedTailOperands = 64;
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Appends the bytes of the literal string at b[i] == '(' to `out` and steps past it.
 void decode_literal(std::string_view b, std::size_t& i, std::string& out) {
     std::size_t depth = 1;
@@ -90,7 +83,16 @@ void decode_hex(std::string_view b, std::size_t& i, std::string& out) {
     ++i;
     int high = -1;
     while (i < b.size() && b[i] != '>') {
-        const int v = hex_value(static_cast<unsigned char>(b[i]));
+        // Pairs of digits, the usual spelling, go two at a time.
+        while (high < 0 && i + 1 < b.size()) {
+            const int h = hex_digit_value(static_cast<unsigned char>(b[i]));
+            const int l = hex_digit_value(static_cast<unsigned char>(b[i + 1]));
+            if ((h | l) < 0) break;
+            out.push_back(static_cast<char>(h * 16 + l));
+            i += 2;
+        }
+        if (i >= b.size() || b[i] == '>') break;
+        const int v = hex_digit_value(static_cast<unsigned char>(b[i]));
         ++i;
         if (v < 0) continue;
         if (high < 0) {
@@ -240,12 +242,14 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
         }
     };
     const auto place_number = [&](const Number& n) {
+        // The finding functions are called only for values past the limits (a rare event).
         if (n.is_integer) {
-            integer_operand_findings(n.integer, out.findings);
+            if (n.integer < std::numeric_limits<std::int32_t>::min() || n.integer > std::numeric_limits<std::int32_t>::max())
+                integer_operand_findings(n.integer, out.findings);
             place_scalar(pdf::ObjectType::Integer, [&] { return pdf::make_integer(n.integer); },
                          [&](ContentOperand& o) { o.integer = n.integer; });
         } else {
-            real_operand_findings(n.real, out.findings);
+            if (!(std::fabs(static_cast<float>(n.real)) <= 32767.0f)) real_operand_findings(n.real, out.findings);
             place_scalar(pdf::ObjectType::Real, [&] { return pdf::make_real(n.real); },
                          [&](ContentOperand& o) { o.real = n.real; });
         }
@@ -256,17 +260,17 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
             ContentOperand& o = top_level();
             o.type = pdf::ObjectType::String;
             decode(o.text);
-            string_operand_findings(o.text.size(), out.findings);
+            if (o.text.size() > 32767) string_operand_findings(o.text.size(), out.findings);
         } else if (frames_.back().kind == Kind::ShownArray) {
             const std::size_t before = shown_.size();
             decode(shown_);
             const std::size_t size = shown_.size() - before;
-            string_operand_findings(size, out.findings);
+            if (size > 32767) string_operand_findings(size, out.findings);
             if (keep_in_array(size != 0)) ++frames_.back().kept;
         } else {
             std::string bytes;
             decode(bytes);
-            string_operand_findings(bytes.size(), out.findings);
+            if (bytes.size() > 32767) string_operand_findings(bytes.size(), out.findings);
             place_object(pdf::make_string(std::move(bytes)));
         }
     };

@@ -156,8 +156,7 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
                 ++j;
                 if (d == '\t' || d == '\n' || d == '\f' || d == '\r' || d == ' ') continue;
                 ++digits;
-                const bool hex = (d >= '0' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F');
-                if (!hex) summary.has_non_hex_character = true;
+                if (hex_digit_value(d) < 0) summary.has_non_hex_character = true;
             }
             if (balance && j >= b.size()) return false;
             if (digits % 2 == 1) summary.has_odd_hex_string = true;

@@ -6,13 +6,6 @@
 namespace vantle::content {
 namespace {
 
-int hex_value(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // End of a literal string starting at `open` (the '('): just past the matching ')', or the end.
 // Sets `closed` when the matching parenthesis was found.
 std::size_t literal_string_end(std::string_view b, std::size_t open, bool* closed) {
@@ -60,8 +53,9 @@ std::string decode_pdf_name(std::string_view raw) {
             const unsigned char a = static_cast<unsigned char>(raw[i + 1]);
             const unsigned char b = static_cast<unsigned char>(raw[i + 2]);
             int value = -1;
-            if (a == '+') value = hex_value(b);
-            else if (hex_value(a) >= 0 && hex_value(b) >= 0) value = hex_value(a) * 16 + hex_value(b);
+            const int high = hex_digit_value(a), low = hex_digit_value(b);
+            if (a == '+') value = low;
+            else if (high >= 0 && low >= 0) value = high * 16 + low;
             if (value >= 0) {
                 out.push_back(static_cast<char>(value));
                 i += 3;

@@ -23,11 +23,21 @@ constexpr std::array<std::uint8_t, 256> make_character_classes() {
     return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kCharacterClasses = make_character_classes();
+constexpr std::array<std::int8_t, 256> make_hex_values() {
+    std::array<std::int8_t, 256> t{};
+    for (auto& v : t) v = -1;
+    for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<std::int8_t>(c);
+    for (int c = 0; c < 6; ++c) t['a' + c] = t['A' + c] = static_cast<std::int8_t>(10 + c);
+    return t;
+}
+inline constexpr std::array<std::int8_t, 256> kHexValues = make_hex_values();
 }  // namespace detail
 
 inline bool is_pdf_whitespace(unsigned char c) { return detail::kCharacterClasses[c] == detail::kWhitespace; }
 inline bool is_pdf_delimiter(unsigned char c) { return detail::kCharacterClasses[c] == detail::kDelimiter; }
 inline bool is_pdf_delimiter_or_whitespace(unsigned char c) { return detail::kCharacterClasses[c] != 0; }
+// The value of a hexadecimal digit, or -1.
+inline int hex_digit_value(unsigned char c) { return detail::kHexValues[c]; }
 
 enum class ContentTokenKind : std::uint8_t { Name, Bare, OpenArray, CloseArray, Other };
 

@@ -24,6 +24,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "vantle/pdf/filters.hpp"
 
@@ -232,6 +233,9 @@ struct Document::Impl {
     static constexpr std::int64_t kSharedIntegers = 256;
     std::vector<ObjectPtr> small_integers;
     ObjectPtr true_object, false_object;
+    // Names are interned: a file repeats a few hundred names (/Type, /Font, /Length) across all
+    // its objects, and each is one shared object.
+    std::unordered_map<std::string, ObjectPtr> names;
 
     std::ptrdiff_t find(PdfObjectId id) const {
         auto it = std::lower_bound(ids.begin(), ids.end(), id);
@@ -303,7 +307,9 @@ struct Document::Impl {
             case ::ot_name: {
                 std::string n = h.getName();
                 if (!n.empty() && n.front() == '/') n.erase(0, 1);
-                return make_name(std::move(n));
+                auto [it, inserted] = names.try_emplace(std::move(n));
+                if (inserted) it->second = make_name(it->first);
+                return it->second;
             }
             case ::ot_array: {
                 Array items;

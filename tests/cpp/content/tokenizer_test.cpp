@@ -336,6 +336,22 @@ TEST(ContentParser, LiteralAndHexStringDecoding) {
     EXPECT_EQ(*op.operands[1].as_string(), "A@");
 }
 
+TEST(ContentParser, HexadecimalStringSpellings) {
+    // White space and other bytes between the digits are skipped; an odd last digit is followed by 0.
+    const std::pair<const char*, std::string> cases[] = {
+        {"<4142>", "AB"},        {"<41 42>", "AB"},   {"<4 142>", "AB"},     {"<414>", "A@"},
+        {"<4G1>", "A"},          {"<>", ""},          {"<6a6B\n6C>", "jkl"}, {"<41", "A"},
+    };
+    for (const auto& [spelling, bytes] : cases) {
+        const std::string content = std::string(spelling) + (std::string(spelling).back() == '>' ? " Tj" : "");
+        vc::ContentParser parser(content, 8);
+        vc::ContentOperation op;
+        parser.next(op);
+        ASSERT_EQ(op.operands.size(), 1u) << spelling;
+        EXPECT_EQ(*op.operands[0].as_string(), bytes) << spelling;
+    }
+}
+
 TEST(ContentParser, VeryManyOperandsKeepFirstAndLast) {
     std::string content = "/Tag";
     for (int i = 0; i < 10000; ++i) content += " 1";
