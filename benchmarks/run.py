@@ -15,7 +15,14 @@ For each input it prints vantle's median wall time over several runs, the median
 in a child Python process (one per input) so that its peak RSS is its own; the interpreter and
 the imported module alone take the "baseline" RSS printed below the table.
 
-Usage: run.py [--quick] [--runs N] [--no-corpus] [--json OUT]
+Then the documents of two real producers in ../shared/realdocs, each validated against the
+profiles it claims (`validate_claims`), beside `qpdf --check` and beside the floor of inflating
+every Flate stream of the file once with zlib; the corpus again, file by file, for the median time
+per file, and the command line over it with --jobs 1 and 2; and, when the C++ tool is built
+(`--build-tool` builds it), the content walk's throughput in MB of decoded content per second.
+The last table checks the performance goals.
+
+Usage: run.py [--quick] [--runs N] [--no-corpus] [--build-tool | --no-tool] [--json OUT]
 `--quick` uses fewer runs and one pass over every third corpus file, and finishes in under a
 minute.
 """
@@ -33,6 +40,9 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
 CORPUS = REPO.parent / "shared" / "corpus"
+REALDOCS = REPO.parent / "shared" / "realdocs"
+TOOL_DIR = REPO / "build" / "bench" / "tools"
+TOOL = TOOL_DIR / "content_walk_bench"
 INPUTS_VERSION = "1"  # bump when the generated inputs change
 
 XMP_HEAD = (
@@ -256,24 +266,42 @@ def hwm_kib():
 
 import vantle
 files, runs = json.load(sys.stdin), int(sys.argv[1])
+per_file = "per-file" in sys.argv[2:]
 base = hwm_kib()
-times, errors = [], 0
-for _ in range(runs):
-    t0 = time.perf_counter()
+if "warm" in sys.argv[2:]:
+    # One untimed pass first: the times are of a process that has validated before.
     for path, profile in files:
         try:
-            vantle.validate_pdf(path, profile=profile)
+            vantle.validate_claims(path) if profile == "claims" else vantle.validate_pdf(path, profile=profile)
+        except vantle.ValidationError:
+            pass
+times, file_times, errors = [], [[] for _ in files], 0
+for _ in range(runs):
+    t0 = time.perf_counter()
+    for i, (path, profile) in enumerate(files):
+        t1 = time.perf_counter()
+        try:
+            if profile == "claims":
+                vantle.validate_claims(path)
+            else:
+                vantle.validate_pdf(path, profile=profile)
         except vantle.ValidationError:
             errors += 1
+        if per_file:
+            file_times[i].append(time.perf_counter() - t1)
     times.append(time.perf_counter() - t0)
 peak = hwm_kib()
-print(json.dumps({"times": times, "baseline_kib": base, "peak_kib": peak, "errors": errors // runs}))
+out = {"times": times, "baseline_kib": base, "peak_kib": peak, "errors": errors // runs}
+if per_file:
+    out["file_times"] = [min(t) for t in file_times]
+print(json.dumps(out))
 """
 
 
-def time_vantle(files: list[tuple[Path, str]], runs: int) -> dict:
+def time_vantle(files: list[tuple[Path, str]], runs: int, per_file: bool = False, warm: bool = False) -> dict:
     arg = json.dumps([(str(p), prof) for p, prof in files])
-    out = subprocess.run([sys.executable, "-c", CHILD, str(runs)], input=arg, capture_output=True, text=True)
+    cmd = [sys.executable, "-c", CHILD, str(runs)] + (["per-file"] if per_file else []) + (["warm"] if warm else [])
+    out = subprocess.run(cmd, input=arg, capture_output=True, text=True)
     if out.returncode != 0:
         raise SystemExit(f"vantle run failed:\n{out.stderr}")
     return json.loads(out.stdout.strip().splitlines()[-1])
@@ -299,12 +327,90 @@ def time_qpdf(files: list[tuple[Path, str]], runs: int) -> list[float]:
     return times
 
 
+def print_table(headers: list[str], rows: list[list[str]]) -> None:
+    """A Markdown table: the first column left-aligned, the others right-aligned."""
+    print("| " + " | ".join(headers) + " |")
+    print("|---|" + "---:|" * (len(headers) - 1))
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+def flate_streams(path: Path) -> list[bytes]:
+    """The stored bytes of every stream whose only filter is FlateDecode."""
+    import pikepdf
+
+    out = []
+    with pikepdf.open(path) as pdf:
+        for obj in pdf.objects:
+            if not isinstance(obj, pikepdf.Stream):
+                continue
+            f = obj.get("/Filter")
+            if isinstance(f, pikepdf.Array):
+                f = f[0] if len(f) == 1 else None
+            if f == pikepdf.Name.FlateDecode:
+                out.append(obj.read_raw_bytes())
+    return out
+
+
+def time_inflate(path: Path, runs: int) -> tuple[float, int]:
+    """Median seconds to inflate every Flate stream of the file once with zlib, and the bytes out."""
+    streams = flate_streams(path)
+    times, total = [], 0
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        total = 0
+        for data in streams:
+            try:
+                total += len(zlib.decompressobj().decompress(data))
+            except zlib.error:
+                pass
+        times.append(time.perf_counter() - t0)
+    return statistics.median(times), total
+
+
+def build_tool() -> bool:
+    TOOL_DIR.mkdir(parents=True, exist_ok=True)
+    configure = ["cmake", "-S", str(REPO), "-B", str(TOOL_DIR), "-G", "Ninja", "-DVANTLE_BUILD_TOOLS=ON",
+                 "-DVANTLE_BUILD_PYTHON=OFF", "-DCMAKE_BUILD_TYPE=Release"]
+    build = ["cmake", "--build", str(TOOL_DIR), "--target", "content_walk_bench"]
+    for cmd in (configure, build):
+        if subprocess.run(cmd, stdout=subprocess.DEVNULL).returncode != 0:
+            return False
+    return TOOL.exists()
+
+
+def content_walk(paths: list[Path], runs: int) -> list[dict]:
+    out = subprocess.run([str(TOOL), "--runs", str(runs)] + [str(p) for p in paths], capture_output=True, text=True)
+    return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
+
+
+def realdoc_rows(runs: int) -> list[dict]:
+    rows = []
+    for path in sorted(REALDOCS.glob("*.pdf")):
+        # Small files: more runs, after a warm-up, so that the median is of steady runs.
+        v = time_vantle([(path, "claims")], runs, warm=True)
+        q = time_qpdf([(path, "")], runs)
+        inflate_s, inflated = time_inflate(path, runs)
+        row = {"file": path.name, "vantle_s": statistics.median(v["times"]), "qpdf_check_s": statistics.median(q),
+               "inflate_s": inflate_s, "inflated_mb": inflated / 1e6, "errors": v["errors"]}
+        row["qpdf_ratio"] = row["vantle_s"] / row["qpdf_check_s"]
+        row["inflate_ratio"] = row["vantle_s"] / inflate_s if inflate_s else float("nan")
+        rows.append(row)
+        print(f"{path.name}: vantle {row['vantle_s']:.3f}s qpdf {row['qpdf_check_s']:.3f}s "
+              f"inflate {inflate_s:.4f}s", file=sys.stderr)
+    return rows
+
+
 def main() -> int:
     ap = argparse.ArgumentParser()
     ap.add_argument("--quick", action="store_true", help="fewer runs; finishes in under a minute")
     ap.add_argument("--runs", type=int, help="runs per input (default 5, quick 3)")
     ap.add_argument("--no-corpus", action="store_true")
     ap.add_argument("--json", help="write the results here")
+    ap.add_argument("--build-tool", action="store_true",
+                    help="configure and build the content-walk tool (build/bench/tools) when it is missing")
+    ap.add_argument("--no-tool", action="store_true",
+                    help="skip the content-walk tool (it measures the tree it was built from, not the package)")
     a = ap.parse_args()
     runs = a.runs or (3 if a.quick else 5)
     corpus_runs = 1 if a.quick else max(1, runs // 2)
@@ -337,12 +443,11 @@ def main() -> int:
         results.append(row)
         print(f"{name}: vantle {row['vantle_s']:.3f}s qpdf {row['qpdf_check_s']:.3f}s", file=sys.stderr)
 
-    print("| input | files | size (MB) | runs | vantle median (s) | qpdf --check median (s) | ratio | vantle peak RSS (MiB) |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for r in results:
-        errs = f" ({r['errors']} raised)" if r["errors"] else ""
-        print(f"| {r['input']}{errs} | {r['files']} | {r['size_mb']:.1f} | {r['runs']} | {r['vantle_s']:.3f} | "
-              f"{r['qpdf_check_s']:.3f} | {r['ratio']:.2f} | {r['peak_rss_mib']:.0f} |")
+    print_table(["input", "files", "size (MB)", "runs", "vantle median (s)", "qpdf --check median (s)", "ratio",
+                 "vantle peak RSS (MiB)"],
+                [[r["input"] + (f" ({r['errors']} raised)" if r["errors"] else ""), str(r["files"]),
+                  f"{r['size_mb']:.1f}", str(r["runs"]), f"{r['vantle_s']:.3f}", f"{r['qpdf_check_s']:.3f}",
+                  f"{r['ratio']:.2f}", f"{r['peak_rss_mib']:.0f}"] for r in results])
     base = min(r["baseline_rss_mib"] for r in results)
     start = qpdf_start_seconds()
     print(f"\nBaseline RSS of the interpreter with vantle imported: {base:.0f} MiB.")
@@ -353,8 +458,73 @@ def main() -> int:
             print(f"{r['input']}: qpdf starts one process per file ({start * 1000:.1f} ms each, `qpdf --version`), "
                   f"vantle validates in one process; without the process starts qpdf takes {floor:.3f}s "
                   f"and the ratio is {r['vantle_s'] / floor:.2f}." if floor > 0 else "")
+    goals = []
+    report = {"inputs": results}
+
+    if REALDOCS.exists():
+        docs = realdoc_rows(max(runs, 9))
+        report["realdocs"] = docs
+        print()
+        print_table(["file", "vantle median (s)", "qpdf --check median (s)", "ratio", "inflate all Flate streams (s)",
+                     "ratio"],
+                    [[d["file"] + (f" ({d['errors']} raised)" if d["errors"] else ""), f"{d['vantle_s']:.3f}",
+                      f"{d['qpdf_check_s']:.3f}", f"{d['qpdf_ratio']:.2f}", f"{d['inflate_s']:.4f}",
+                      f"{d['inflate_ratio']:.1f}"] for d in docs])
+        worst_q = max(d["qpdf_ratio"] for d in docs)
+        worst_i = max(d["inflate_ratio"] for d in docs)
+        goals.append(("realdocs: vantle / qpdf --check, worst", f"{worst_q:.2f}", "<= 0.25", worst_q <= 0.25))
+        goals.append(("realdocs: vantle / inflating every stream, worst", f"{worst_i:.1f}", "<= 6", worst_i <= 6))
+
+    if not a.no_corpus and (CORPUS / "manifest.tsv").exists():
+        files = corpus_inputs()[::3] if a.quick else corpus_inputs()
+        v = time_vantle(files, 1 if a.quick else 2, per_file=True)
+        per_file = statistics.median(v["file_times"]) * 1000
+        report["corpus_median_ms"] = per_file
+        print(f"\nCorpus file by file ({len(files)} files, best of {1 if a.quick else 2} each): "
+              f"median {per_file:.2f} ms per file.")
+        goals.append(("corpus: median per file (ms)", f"{per_file:.2f}", "< 1", per_file < 1))
+        # The command line over the corpus folder, --jobs 2 against --jobs 1 (benchmarks/cli_jobs.py).
+        sys.path.insert(0, str(Path(__file__).resolve().parent))
+        from cli_jobs import wall
+
+        wall(str(CORPUS), 2)  # warm the page cache
+        one = statistics.median(wall(str(CORPUS), 1) for _ in range(1 if a.quick else 3))
+        two = statistics.median(wall(str(CORPUS), 2) for _ in range(1 if a.quick else 3))
+        report["cli_jobs_s"] = {"1": one, "2": two}
+        print(f"Command line over the corpus: --jobs 1 {one:.2f} s, --jobs 2 {two:.2f} s, speed-up {one / two:.2f}x.")
+        goals.append(("command line over the corpus: --jobs 2 speed-up", f"{one / two:.2f}", ">= 1.8", one / two >= 1.8))
+
+    if not a.no_tool and not TOOL.exists() and a.build_tool:
+        print("building the content-walk tool ...", file=sys.stderr)
+        build_tool()
+    if TOOL.exists() and not a.no_tool:
+        walk_inputs = [p for p, _ in inputs["text-1000p"]] + sorted(REALDOCS.glob("*.pdf"))
+        walks = content_walk(walk_inputs, runs)
+        report["content_walk"] = walks
+        print()
+        print_table(["file", "decoded content (MB)", "walk (s)", "walk MB/s", "decode and walk (s)", "MB/s"],
+                    [[Path(w["file"]).name, f"{w['decoded_mb']:.2f}", f"{w['walk_s']:.4f}", f"{w['walk_mb_per_s']:.0f}",
+                      f"{w['decode_walk_s']:.4f}", f"{w['decode_walk_mb_per_s']:.0f}"] for w in walks])
+        text = next((w for w in walks if "text-1000p" in w["file"]), None)
+        if text:
+            goals.append(("content walk on text-1000p (MB/s)", f"{text['walk_mb_per_s']:.0f}", ">= 150",
+                          text["walk_mb_per_s"] >= 150))
+    elif not a.no_tool:
+        print(f"\n(content walk: {TOOL} is not built; run with --build-tool)")
+
+    text_row = next((r for r in results if r["input"] == "text-1000p"), None)
+    if text_row:
+        size_mib = text_row["size_mb"] * 1e6 / (1 << 20)
+        over = text_row["peak_rss_mib"] - base
+        goals.append(("text-1000p: peak RSS over the baseline (MiB)", f"{over:.1f}", f"<= {2 * size_mib:.1f} (2x size)",
+                      over <= 2 * size_mib))
+
+    print()
+    print_table(["goal", "measured", "target", "met"],
+                [[name, measured, target, "yes" if met else "no"] for name, measured, target, met in goals])
+    report["goals"] = [{"goal": g[0], "measured": g[1], "target": g[2], "met": g[3]} for g in goals]
     if a.json:
-        Path(a.json).write_text(json.dumps(results, indent=1))
+        Path(a.json).write_text(json.dumps(report, indent=1))
     return 0
 
 
