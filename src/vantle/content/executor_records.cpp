@@ -250,6 +250,7 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(const ObjectP
         }
         const std::size_t key_size = key.size();
         auto [it, inserted] = color_space_index_.try_emplace(std::move(key), s_.selected_color_spaces.size());
+        sel.entry = it->second;
         note_record(&Recording::color_spaces, it->second);
         if (inserted) {
             VANTLE_CHECK(hold(key_size + context.size()));
@@ -265,12 +266,23 @@ PdfResult<ColorSpaceSelection> ContentExecutor::record_color_space(const ObjectP
 
 PdfResult<Unit> ContentExecutor::record_default_color_space(std::string_view default_name,
                                                             std::string_view device_name, StreamFrame& f) {
+    // "DefaultGray", "DefaultRGB", "DefaultCMYK": told apart by their eighth letter.
+    const std::size_t family = default_name[7] == 'G' ? 0 : default_name[7] == 'R' ? 1 : 2;
+    std::optional<std::size_t>& known = f.device_color_space_entries[family];
+    if (known) {
+        // The same lookups would find no Default space again and select the same entry.
+        note_record(&Recording::color_spaces, *known);
+        SelectedColorSpace& held = s_.selected_color_spaces[*known];
+        held.occurrences = saturating_add(held.occurrences, 1);
+        return Unit{};
+    }
     VANTLE_TRY(ObjectPtr found, resource(f, "ColorSpace", default_name, false));
     const std::string context = f.context + "/" + std::string(default_name);
     if (found) {
         VANTLE_CHECK(record_color_space(found, f, context));
     } else {
-        VANTLE_CHECK(record_color_space(pdf::make_name(std::string(device_name)), f, context));
+        VANTLE_TRY(ColorSpaceSelection sel, record_color_space(pdf::make_name(std::string(device_name)), f, context));
+        known = sel.entry;
     }
     return Unit{};
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,7 @@ std::size_t hash_value(const ResourceContext& rc);
 struct ColorSpaceSelection {
     bool is_pattern = false;
     bool is_icc_cmyk = false;
+    std::optional<std::size_t> entry;  // the space's entry in selected_color_spaces
 };
 
 // What the recorders can learn about the enclosing marked content: the summary a reused walk
@@ -227,6 +229,10 @@ struct StreamFrame {
     // The findings this frame has recorded, by list and the text after the context: the same
     // finding met again is counted without building its description.
     mutable std::map<const RuleFailures*, std::map<std::string, std::size_t, std::less<>>> findings{};
+    // Per device family (Gray, RGB, CMYK): the selected_color_spaces entry its colour operators
+    // record, once known to come from no Default colour space. Resources are fixed for the frame,
+    // so each later operator of the family only counts that entry again.
+    std::array<std::optional<std::size_t>, 3> device_color_space_entries{};
 };
 
 // Facts of a graphics-state dictionary, read once per dictionary.

@@ -185,6 +185,25 @@ TEST(ContentWalk, UncolouredGlyphIgnoresColourOperators) {
     EXPECT_EQ(s.fonts[0].description, "font object 5 0");
 }
 
+TEST(ContentWalk, DeviceColourOperatorsCountTheirSpace) {
+    // Without a Default space, every rg of a stream selects DeviceRGB: one record counting them
+    // all; with /DefaultRGB in the resources, the Default space is recorded instead, as often.
+    auto plain = ok_walk(single_page("1 0 0 rg 0 1 0 rg 0 0 1 RG 0.5 g 0.5 g"));
+    ASSERT_EQ(plain.selected_color_spaces.size(), 2u);
+    EXPECT_TRUE(plain.selected_color_spaces[0].value->name_is("DeviceRGB"));
+    EXPECT_EQ(plain.selected_color_spaces[0].context, "page 1/DefaultRGB");
+    EXPECT_EQ(plain.selected_color_spaces[0].occurrences, 3u);
+    EXPECT_TRUE(plain.selected_color_spaces[1].value->name_is("DeviceGray"));
+    EXPECT_EQ(plain.selected_color_spaces[1].occurrences, 2u);
+
+    auto b = single_page("1 0 0 rg 0 1 0 rg", "<< /ColorSpace << /DefaultRGB [/ICCBased 6 0 R] >> >>");
+    b.stream(6, "/N 3", "icc");
+    auto with_default = ok_walk(b);
+    ASSERT_EQ(with_default.selected_color_spaces.size(), 1u);
+    EXPECT_TRUE(with_default.selected_color_spaces[0].value->as_array());
+    EXPECT_EQ(with_default.selected_color_spaces[0].occurrences, 2u);
+}
+
 TEST(ContentWalk, ExtGStateRecordsShareTheDictionary) {
     std::string content;
     for (int i = 0; i < 1000; ++i) content += "/G gs ";
