@@ -1,5 +1,7 @@
 // The records of the walk: colour spaces, graphics-state dictionaries, fonts and shown text,
 // marked content and the tagging and language findings.
+#include <charconv>
+
 #include "vantle/content/executor_state.hpp"
 #include "vantle/language/language.hpp"
 
@@ -339,11 +341,23 @@ PdfResult<Unit> ContentExecutor::record_font_use(const SelectedFont& font, std::
         held.repeats = saturating_add(held.repeats, 1);
         note_record(&Recording::text_runs, std::pair<std::size_t, std::size_t>(it->second, found->first));
     } else {
-        std::string key = bytes;
+        // bytes NUL mcid NUL "number generation" flag, built in place.
+        std::string key;
+        key.reserve(bytes.size() + 48);
+        key.append(bytes);
         key.push_back('\0');
-        if (mcid) key += std::to_string(*mcid);
+        const auto append_decimal = [&key](std::int64_t v) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+            key.append(digits, static_cast<std::size_t>(end - digits));
+        };
+        if (mcid) append_decimal(*mcid);
         key.push_back('\0');
-        if (page) key += std::to_string(page->object_number) + " " + std::to_string(page->generation);
+        if (page) {
+            append_decimal(page->object_number);
+            key.push_back(' ');
+            append_decimal(page->generation);
+        }
         key.push_back(actual_text ? '1' : '0');
         const std::size_t key_size = key.size();
         auto [entry, new_run] = run_index_[it->second].try_emplace(std::move(key), use.text_runs.size(), false);
