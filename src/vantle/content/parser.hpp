@@ -1,6 +1,6 @@
 // Our own content-stream parser: turns (balanced, d0/d1-normalised) content into operations of an
-// operator and its operand objects. Operand findings are computed while parsing, in textual order,
-// so that objects no operator needs can be dropped without losing them.
+// operator and its operands. Operand findings are computed while parsing, in textual order, so
+// that values no operator needs can be dropped without losing them.
 #pragma once
 
 #include <cstddef>
