@@ -126,24 +126,32 @@ def truetype_font(family: str) -> bytes:
     return buf.getvalue()
 
 
-def fonts_images_document(pages: int = 60, fonts: int = 40, images_per_page: int = 4) -> bytes:
-    import pikepdf
+def embedded_truetype_fonts(pdf, count: int, prefix: str) -> list:
+    """`count` WinAnsi TrueType fonts with embedded programs, named prefix00, prefix01, ..."""
     from pikepdf import Array, Dictionary, Name
 
-    pdf = pikepdf.new()
-    pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(), Type=Name.Metadata, Subtype=Name.XML)
-    font_objs = []
-    for i in range(fonts):
-        family = f"Bench{i:02d}"
+    fonts = []
+    for i in range(count):
+        family = f"{prefix}{i:02d}"
         program = truetype_font(family)
         descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + family), Flags=32,
                                 FontBBox=Array([0, -200, 1000, 800]), ItalicAngle=0, Ascent=800,
                                 Descent=-200, CapHeight=700, StemV=80,
                                 FontFile2=pdf.make_stream(program, Length1=len(program)))
-        font_objs.append(pdf.make_indirect(Dictionary(
+        fonts.append(pdf.make_indirect(Dictionary(
             Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + family), FirstChar=32, LastChar=126,
             Widths=Array([500] * 95), Encoding=Name.WinAnsiEncoding,
             FontDescriptor=pdf.make_indirect(descriptor))))
+    return fonts
+
+
+def fonts_images_document(pages: int = 60, fonts: int = 40, images_per_page: int = 4) -> bytes:
+    import pikepdf
+    from pikepdf import Dictionary, Name
+
+    pdf = pikepdf.new()
+    pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(), Type=Name.Metadata, Subtype=Name.XML)
+    font_objs = embedded_truetype_fonts(pdf, fonts, "Bench")
     for n in range(pages):
         pdf.add_blank_page(page_size=(612, 792))
         page = pdf.pages[n]
@@ -170,22 +178,11 @@ def fonts_text_document(pages: int = 300, fonts: int = 24, per_page: int = 8) ->
     """Many fonts and many shown codes: each page shows all 95 printable codes in `per_page` of the
     fonts, so the glyph and Unicode checks meet every (font, code) pair on many pages."""
     import pikepdf
-    from pikepdf import Array, Dictionary, Name
+    from pikepdf import Dictionary, Name
 
     pdf = pikepdf.new()
     pdf.Root.Metadata = pdf.make_stream(pdfa_xmp(), Type=Name.Metadata, Subtype=Name.XML)
-    font_objs = []
-    for i in range(fonts):
-        family = f"Text{i:02d}"
-        program = truetype_font(family)
-        descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + family), Flags=32,
-                                FontBBox=Array([0, -200, 1000, 800]), ItalicAngle=0, Ascent=800,
-                                Descent=-200, CapHeight=700, StemV=80,
-                                FontFile2=pdf.make_stream(program, Length1=len(program)))
-        font_objs.append(pdf.make_indirect(Dictionary(
-            Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + family), FirstChar=32, LastChar=126,
-            Widths=Array([500] * 95), Encoding=Name.WinAnsiEncoding,
-            FontDescriptor=pdf.make_indirect(descriptor))))
+    font_objs = embedded_truetype_fonts(pdf, fonts, "Text")
     every_code = bytes(range(32, 127)).replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
     for n in range(pages):
         pdf.add_blank_page(page_size=(612, 792))

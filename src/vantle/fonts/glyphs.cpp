@@ -67,6 +67,16 @@ void fail(RuleFailures& list, const FontRecord& record, std::string_view message
 
 bool over_tolerance(double program, double pdf) { return std::fabs(program - pdf) > kWidthTolerance; }
 
+// A rendered byte whose width in the embedded `program` (TrueType, Type1, Type1C) differs from
+// /Widths by more than the tolerance.
+void check_program_width(RuleFailures& list, const FontRecord& record, std::uint8_t b, double width, double stated,
+                         std::string_view program) {
+    if (!over_tolerance(width, stated)) return;
+    fail(list, record,
+         "has rendered byte " + std::to_string(b) + " width " + width_text(width) + " in its embedded " +
+             std::string(program) + " program but " + width_text(stated) + " in /Widths");
+}
+
 // Failures without an object first, then by object, then by text; exact duplicates go.
 void sort_failures(RuleFailures& list, bool unique) {
     auto rank = [](const RuleFailure& f) {
@@ -112,6 +122,12 @@ public:
         return pdf::resolved_name(&source_.source_document(), dict, key, source_.reference_depth());
     }
     PdfResult<const Dictionary*> descriptor(const Dictionary& font) const { return dictionary(font.get("FontDescriptor")); }
+    // The font program stream `key` (FontFile, FontFile2, FontFile3) of the font's descriptor, or null.
+    PdfResult<const pdf::Stream*> descriptor_file(const Dictionary& font, std::string_view key) const {
+        VANTLE_TRY(const Dictionary* desc, descriptor(font));
+        if (!desc) return static_cast<const pdf::Stream*>(nullptr);
+        return entry_stream(*desc, key);
+    }
     PdfResult<const Dictionary*> first_descendant(const Dictionary& font) const {
         VANTLE_TRY(const Object* array, entry(font, "DescendantFonts"));
         if (!array || !array->as_array() || array->as_array()->empty()) return static_cast<const Dictionary*>(nullptr);
@@ -345,10 +361,7 @@ PdfResult<Unit> Checks::truetype(const FontRecord& record) {
         VANTLE_TRY(std::optional<double> pdf, pdf_width(w, b));
         if (!pdf) continue;
         const double width = *advance * 1000.0 / *program->units_per_em;
-        if (over_tolerance(width, *pdf))
-            fail(summary_.inconsistent_truetype_widths, record,
-                 "has rendered byte " + std::to_string(b) + " width " + width_text(width) +
-                     " in its embedded TrueType program but " + width_text(*pdf) + " in /Widths");
+        check_program_width(summary_.inconsistent_truetype_widths, record, b, width, *pdf, "TrueType");
     }
     return Unit{};
 }
@@ -358,9 +371,7 @@ PdfResult<Unit> Checks::type1(const FontRecord& record) {
     if (!record.embedded || !is_simple_type1(record.subtype) || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
     if (!font) return Unit{};
-    VANTLE_TRY(const Dictionary* desc, descriptor(*font));
-    if (!desc) return Unit{};
-    VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile"));
+    VANTLE_TRY(const pdf::Stream* file, descriptor_file(*font, "FontFile"));
     if (!file) return Unit{};
     VANTLE_TRY(const Type1Program* program, source_.type1_program(*file));
     if (program->char_names.empty()) return Unit{};
@@ -387,10 +398,7 @@ PdfResult<Unit> Checks::type1(const FontRecord& record) {
         const double width = it == program->charstring_widths.end() ? 0.0 : it->second;
         VANTLE_TRY(std::optional<double> pdf, pdf_width(w, b));
         const double stated = pdf.value_or(0.0);
-        if (over_tolerance(width, stated))
-            fail(summary_.inconsistent_truetype_widths, record,
-                 "has rendered byte " + std::to_string(b) + " width " + width_text(width) +
-                     " in its embedded Type1 program but " + width_text(stated) + " in /Widths");
+        check_program_width(summary_.inconsistent_truetype_widths, record, b, width, stated, "Type1");
     }
     return Unit{};
 }
@@ -432,9 +440,7 @@ PdfResult<Unit> Checks::cff_type1(const FontRecord& record) {
     if (!record.embedded || !is_simple_type1(record.subtype) || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
     if (!font) return Unit{};
-    VANTLE_TRY(const Dictionary* desc, descriptor(*font));
-    if (!desc) return Unit{};
-    VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile3"));
+    VANTLE_TRY(const pdf::Stream* file, descriptor_file(*font, "FontFile3"));
     if (!file) return Unit{};
     VANTLE_TRY(std::optional<std::string> file_subtype, entry_name(file->dict, "Subtype"));
     if (file_subtype != "Type1C") return Unit{};
@@ -461,10 +467,7 @@ PdfResult<Unit> Checks::cff_type1(const FontRecord& record) {
         VANTLE_TRY(std::optional<double> pdf, pdf_width(w, b));
         if (!pdf) continue;
         const double width = *units * parsed->font_matrix_scale * 1000.0;
-        if (over_tolerance(width, *pdf))
-            fail(summary_.inconsistent_truetype_widths, record,
-                 "has rendered byte " + std::to_string(b) + " width " + width_text(width) +
-                     " in its embedded Type1C program but " + width_text(*pdf) + " in /Widths");
+        check_program_width(summary_.inconsistent_truetype_widths, record, b, width, *pdf, "Type1C");
     }
     return Unit{};
 }
@@ -511,9 +514,7 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
         return Unit{};
     }
     if (subtype != "CIDFontType2" || !cidfont->has("CIDToGIDMap")) return Unit{};
-    VANTLE_TRY(const Dictionary* desc, descriptor(*cidfont));
-    if (!desc) return Unit{};
-    VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile2"));
+    VANTLE_TRY(const pdf::Stream* file, descriptor_file(*cidfont, "FontFile2"));
     if (!file) return Unit{};
     VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file));
     if (!program) return Unit{};
@@ -621,9 +622,7 @@ PdfResult<Unit> Checks::rendered_cid_set(const FontRecord& record) {
     VANTLE_TRY(std::optional<std::string> subtype, entry_name(*cidfont, "Subtype"));
     VANTLE_TRY(std::optional<std::string> base, entry_name(*cidfont, "BaseFont"));
     if ((subtype != "CIDFontType0" && subtype != "CIDFontType2") || !base || !is_subset_font_name(*base)) return Unit{};
-    VANTLE_TRY(const Dictionary* desc, descriptor(*cidfont));
-    if (!desc) return Unit{};
-    VANTLE_TRY(const pdf::Stream* set, entry_stream(*desc, "CIDSet"));
+    VANTLE_TRY(const pdf::Stream* set, descriptor_file(*cidfont, "CIDSet"));
     if (!set) return Unit{};
     VANTLE_TRY(std::string_view bits, source_.program_bytes(*set));
     for (std::uint16_t cid : record.unique_rendered_cids) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/actions/inspect.hpp"
 #include "vantle/vantle.hpp"
 
@@ -13,6 +14,7 @@ using vantle::PdfObjectId;
 using vantle::SafetyLimits;
 using vantle::ValidationProfile;
 using vantle::test::PdfWriter;
+using vantle::test::report_for;
 namespace pdf = vantle::pdf;
 namespace actions = vantle::actions;
 
@@ -20,31 +22,9 @@ constexpr auto k1b = ValidationProfile::PdfA1b;
 constexpr auto k2b = ValidationProfile::PdfA2b;
 constexpr auto kUa = ValidationProfile::PdfUa1;
 
-vantle::ValidationResult<vantle::ValidationReport> run(const std::string& bytes, ValidationProfile profile,
-                                                        const SafetyLimits& limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    return vantle::validate_pdf_bytes(bytes, options);
-}
-
-vantle::ValidationReport report_for(const std::string& bytes, ValidationProfile profile) {
-    auto report = run(bytes, profile);
-    EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
-    return report.ok() ? std::move(report).value() : vantle::ValidationReport{};
-}
-
 // The failures whose id names actions (after the profile's renaming), as "id: message".
 std::vector<std::string> action_failures(const vantle::ValidationReport& r) {
-    std::vector<std::string> out;
-    for (const auto& f : r.failures) {
-        for (const char* part : {"ACTION", "MEDIA-CLIP"})
-            if (f.rule_id.find(part) != std::string::npos) {
-                out.push_back(f.rule_id + ": " + f.message);
-                break;
-            }
-    }
-    return out;
+    return vantle::test::failures_containing(r, {"ACTION", "MEDIA-CLIP"});
 }
 
 // One page (3) with one printable link annotation (10); the pieces go into catalog, page,

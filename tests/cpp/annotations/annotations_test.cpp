@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/annotations/inspect.hpp"
 #include "vantle/annotations/lookup.hpp"
 #include "vantle/vantle.hpp"
@@ -15,32 +16,14 @@ using vantle::PdfResult;
 using vantle::SafetyLimits;
 using vantle::ValidationProfile;
 using vantle::test::PdfWriter;
+using vantle::test::find_failure;
+using vantle::test::report_for;
 namespace pdf = vantle::pdf;
 namespace annotations = vantle::annotations;
 
 constexpr auto k1b = ValidationProfile::PdfA1b;
 constexpr auto k2b = ValidationProfile::PdfA2b;
 constexpr auto kUa = ValidationProfile::PdfUa1;
-
-vantle::ValidationResult<vantle::ValidationReport> run(const std::string& bytes, ValidationProfile profile,
-                                                        const SafetyLimits& limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    return vantle::validate_pdf_bytes(bytes, options);
-}
-
-vantle::ValidationReport report_for(const std::string& bytes, ValidationProfile profile) {
-    auto report = run(bytes, profile);
-    EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
-    return report.ok() ? std::move(report).value() : vantle::ValidationReport{};
-}
-
-const vantle::ValidationFailure* find(const vantle::ValidationReport& r, std::string_view id) {
-    for (const auto& f : r.failures)
-        if (f.rule_id == id) return &f;
-    return nullptr;
-}
 
 // One page (3) with the annotations given as objects 10, 11, …; object 5 is an appearance stream.
 // `catalog_extra` and `page_extra` go inside the catalog and page dictionaries.
@@ -139,7 +122,7 @@ TEST(AnnotationRows, MessagesNameTheAnnotationAndSharedAnnotationsCountOnce) {
     w.object(11, "<< /Subtype /Link /Rect [0 0 10 10] /F 4 >>");
     w.stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "");
     const auto report = report_for(w.build(), k1b);
-    const auto* f = find(report, "PDFA1B-ANNOTATION-SUBTYPE-001");
+    const auto* f = find_failure(report, "PDFA1B-ANNOTATION-SUBTYPE-001");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->message, "annotation 0 on page 1 has a missing or forbidden /Subtype");
     // A second inspection, labelled with page 2, would have taken the object id away.
@@ -157,8 +140,8 @@ TEST(AnnotationRows, ColourFollowsTheOutputIntentUnderPdfA1) {
         w.stream(6, "/N " + std::string(space == "RGB " ? "3" : "4"), icc);
         return w.build();
     };
-    EXPECT_EQ(find(report_for(with_intent("RGB "), k1b), "PDFA1B-ANNOTATION-COLOR-001"), nullptr);
-    EXPECT_NE(find(report_for(with_intent("CMYK"), k1b), "PDFA1B-ANNOTATION-COLOR-001"), nullptr);
+    EXPECT_EQ(find_failure(report_for(with_intent("RGB "), k1b), "PDFA1B-ANNOTATION-COLOR-001"), nullptr);
+    EXPECT_NE(find_failure(report_for(with_intent("CMYK"), k1b), "PDFA1B-ANNOTATION-COLOR-001"), nullptr);
 }
 
 // A tagged document: the structure tree's parent tree maps /StructParent 0 to element 20.
@@ -219,11 +202,11 @@ TEST(AnnotationRows, PdfUaTaggingAndDescriptions) {
 TEST(AnnotationRows, ContentsLanguageOnlyWithoutCatalogLang) {
     PdfWriter w = annotated({"<< /Subtype /Square /Rect [10 10 20 20] /Contents (Box) >>"}, "", "/Tabs /S");
     const auto without = report_for(w.build(), kUa);
-    const auto* f = find(without, "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001");
+    const auto* f = find_failure(without, "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->message, "annotation 0 on page 1 has /Contents without a tagged-structure or catalog /Lang");
     w.object(1, "<< /Type /Catalog /Pages 2 0 R /Lang (en) >>");
-    EXPECT_EQ(find(report_for(w.build(), kUa), "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001"), nullptr);
+    EXPECT_EQ(find_failure(report_for(w.build(), kUa), "PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001"), nullptr);
 }
 
 // ---- the parent tree, read in memory
@@ -330,8 +313,8 @@ TEST(AnnotationBounds, ManyAnnotationsOverALargeParentTree) {
     w.object(21, "<< /Type /StructTreeRoot /K [20 0 R] /ParentTree 22 0 R >>");
     w.object(22, "<< /Nums [" + nums + "] >>");
     const auto report = report_for(w.build(), kUa);
-    EXPECT_EQ(find(report, "PDFUA1-LINK-LINK-TAG-001"), nullptr);
-    const auto* contents = find(report, "PDFUA1-LINK-CONTENTS-001");
+    EXPECT_EQ(find_failure(report, "PDFUA1-LINK-LINK-TAG-001"), nullptr);
+    const auto* contents = find_failure(report, "PDFUA1-LINK-CONTENTS-001");
     ASSERT_NE(contents, nullptr);
     EXPECT_EQ(contents->message,
               "annotation 0 on page 1 does not include a non-empty /Contents alternate description");

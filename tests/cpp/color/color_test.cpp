@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/color/inspect.hpp"
 #include "vantle/color/rows.hpp"
 #include "vantle/vantle.hpp"
@@ -18,6 +19,8 @@ using vantle::PdfObjectId;
 using vantle::SafetyLimits;
 using vantle::ValidationProfile;
 using vantle::test::PdfWriter;
+using vantle::test::find_failure;
+using vantle::test::report_for;
 namespace pdf = vantle::pdf;
 namespace color = vantle::color;
 
@@ -51,22 +54,6 @@ PdfWriter page_with(const std::string& color_spaces, const std::string& content)
                     color_spaces + " >> >> >>");
     w.stream(4, "", content);
     return w;
-}
-
-vantle::ValidationReport report_for(const std::string& bytes, ValidationProfile profile,
-                                    const SafetyLimits& limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    auto report = vantle::validate_pdf_bytes(bytes, options);
-    EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
-    return report.ok() ? std::move(report).value() : vantle::ValidationReport{};
-}
-
-const vantle::ValidationFailure* find(const vantle::ValidationReport& r, std::string_view id) {
-    for (const auto& f : r.failures)
-        if (f.rule_id == id) return &f;
-    return nullptr;
 }
 
 TEST(IccHeader, InputProfileConformance) {
@@ -116,15 +103,15 @@ TEST(IccBased, ProfileRowsByProfileAndComponents) {
         w.stream(5, "/N " + std::to_string(c.n), c.profile);
         const std::string bytes = w.build();
         const auto a1 = report_for(bytes, ValidationProfile::PdfA1b);
-        const auto* icc = find(a1, "PDFA1B-ICCBASED-001");
+        const auto* icc = find_failure(a1, "PDFA1B-ICCBASED-001");
         ASSERT_EQ(icc != nullptr, c.a1_icc != nullptr);
         if (icc) {
             EXPECT_EQ(icc->message, c.a1_icc);
             EXPECT_EQ(icc->object_id, (PdfObjectId{5, 0}));
         }
         const auto a2 = report_for(bytes, ValidationProfile::PdfA2b);
-        EXPECT_EQ(find(a2, "PDFA2B-ICCBASED-001") != nullptr, c.a2_icc);
-        const auto* components = find(a2, "PDFA2B-ICCBASED-COMPONENTS-001");
+        EXPECT_EQ(find_failure(a2, "PDFA2B-ICCBASED-001") != nullptr, c.a2_icc);
+        const auto* components = find_failure(a2, "PDFA2B-ICCBASED-COMPONENTS-001");
         ASSERT_EQ(components != nullptr, c.components != nullptr);
         if (components) {
             EXPECT_EQ(components->message, c.components);
@@ -145,8 +132,8 @@ TEST(IccBased, OneProfileUsedManyTimesIsExaminedOnce) {
     };
     const auto once = uses(1);
     const auto fifty = uses(50);
-    ASSERT_NE(find(fifty, "PDFA1B-ICCBASED-001"), nullptr);
-    ASSERT_NE(find(fifty, "PDFA1B-ICCBASED-COMPONENTS-001"), nullptr);
+    ASSERT_NE(find_failure(fifty, "PDFA1B-ICCBASED-001"), nullptr);
+    ASSERT_NE(find_failure(fifty, "PDFA1B-ICCBASED-COMPONENTS-001"), nullptr);
     EXPECT_EQ(fifty.checks.failed, once.checks.failed);
     EXPECT_EQ(fifty.rules.failed, once.rules.failed);
 }
@@ -180,11 +167,11 @@ TEST(DeviceN, ComponentAndColorantRows) {
         PdfWriter w = page_with("/CS0 " + c.space, "/CS0 cs");
         w.object(6, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>");
         const std::string bytes = w.build();
-        EXPECT_EQ(find(report_for(bytes, ValidationProfile::PdfA1b), "PDFA1B-DEVICEN-COMPONENTS-001") != nullptr,
+        EXPECT_EQ(find_failure(report_for(bytes, ValidationProfile::PdfA1b), "PDFA1B-DEVICEN-COMPONENTS-001") != nullptr,
                   c.a1_components);
         const auto a2 = report_for(bytes, ValidationProfile::PdfA2b);
-        EXPECT_EQ(find(a2, "PDFA2B-DEVICEN-COMPONENTS-001") != nullptr, c.a2_components);
-        EXPECT_EQ(find(a2, "PDFA2B-DEVICEN-COLORANTS-001") != nullptr, c.a2_colorants);
+        EXPECT_EQ(find_failure(a2, "PDFA2B-DEVICEN-COMPONENTS-001") != nullptr, c.a2_components);
+        EXPECT_EQ(find_failure(a2, "PDFA2B-DEVICEN-COLORANTS-001") != nullptr, c.a2_colorants);
     }
 }
 
@@ -215,7 +202,7 @@ TEST(Separation, ConsistencyComparesWhatTheSpacesMean) {
         w.stream(6, c.tint6, c.data6);
         w.stream(7, c.tint7, c.data7);
         const auto r = report_for(w.build(), ValidationProfile::PdfA2b);
-        const auto* f = find(r, "PDFA2B-SEPARATION-CONSISTENCY-001");
+        const auto* f = find_failure(r, "PDFA2B-SEPARATION-CONSISTENCY-001");
         ASSERT_EQ(f != nullptr, c.inconsistent);
         if (f) {
             EXPECT_EQ(f->message, "Separation /Gold has inconsistent alternate space or tint transform");
@@ -235,7 +222,7 @@ TEST(Separation, SharedPartsAreComparedOncePerPair) {
     }
     const auto start = std::chrono::steady_clock::now();
     const auto r = report_for(w.build(), ValidationProfile::PdfA2b);
-    EXPECT_EQ(find(r, "PDFA2B-SEPARATION-CONSISTENCY-001"), nullptr);
+    EXPECT_EQ(find_failure(r, "PDFA2B-SEPARATION-CONSISTENCY-001"), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
@@ -288,33 +275,33 @@ TEST(OutputIntents, DeviceColourAgainstTheOutputProfile) {
     const std::string rgb = "<< /Type /OutputIntent /S /GTS_PDFA1 /DestOutputProfile 6 0 R >>";
 
     auto r = report_for(with_intents(cmyk, "1 0 0 rg 0 0 1 1 re f"), ValidationProfile::PdfA1b);
-    const auto* f = find(r, "PDFA1B-DEVICE-RGB-001");
+    const auto* f = find_failure(r, "PDFA1B-DEVICE-RGB-001");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->message.ends_with("but the PDF/A-1 output colour space is Some(\"CMYK\")")) << f->message;
-    EXPECT_EQ(find(report_for(with_intents(rgb, "1 0 0 rg"), ValidationProfile::PdfA1b), "PDFA1B-DEVICE-RGB-001"),
+    EXPECT_EQ(find_failure(report_for(with_intents(rgb, "1 0 0 rg"), ValidationProfile::PdfA1b), "PDFA1B-DEVICE-RGB-001"),
               nullptr);
 
     r = report_for(with_intents("", "0.5 g 0 0 1 1 re f"), ValidationProfile::PdfA1b);
-    f = find(r, "PDFA1B-DEVICE-GRAY-001");
+    f = find_failure(r, "PDFA1B-DEVICE-GRAY-001");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->message.ends_with("but no PDF/A-1 output colour space is defined")) << f->message;
 
     r = report_for(with_intents(cmyk + " " + rgb, ""), ValidationProfile::PdfA1b);
-    f = find(r, "PDFA1B-OUTPUTINTENT-IDENTITY-001");
+    f = find_failure(r, "PDFA1B-OUTPUTINTENT-IDENTITY-001");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->message, "output intents reference different indirect destination profiles: 5 0 and 6 0");
     EXPECT_EQ(f->object_id, (PdfObjectId{1, 0}));
 
     r = report_for(with_intents("<< /S /GTS_PDFA1 /DestOutputProfile 7 0 R >>", ""), ValidationProfile::PdfA1b);
-    f = find(r, "PDFA1B-OUTPUTINTENT-001");
+    f = find_failure(r, "PDFA1B-OUTPUTINTENT-001");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->message, "7 0: ICC output profile has class \"scnr\", colour space \"RGB \", and version 2.0");
     EXPECT_EQ(f->object_id, (PdfObjectId{7, 0}));
 
     const std::string pdfx = "<< /S /GTS_PDFX /DestOutputProfileRef << /URL (x) >> >>";
-    EXPECT_NE(find(report_for(with_intents(pdfx, ""), ValidationProfile::PdfA2b), "PDFA2B-OUTPUTINTENT-PROFILE-REF-001"),
+    EXPECT_NE(find_failure(report_for(with_intents(pdfx, ""), ValidationProfile::PdfA2b), "PDFA2B-OUTPUTINTENT-PROFILE-REF-001"),
               nullptr);
-    EXPECT_EQ(find(report_for(with_intents(pdfx, ""), ValidationProfile::PdfA1b), "PDFA1B-OUTPUTINTENT-PROFILE-REF-001"),
+    EXPECT_EQ(find_failure(report_for(with_intents(pdfx, ""), ValidationProfile::PdfA1b), "PDFA1B-OUTPUTINTENT-PROFILE-REF-001"),
               nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/language/rows.hpp"
 #include "vantle/nesting/rows.hpp"
 #include "vantle/structure/rows.hpp"
@@ -44,10 +45,7 @@ struct TaggedPdf {
 
 inline ValidationResult<ValidationReport> validate_tagged(const std::string& bytes, ValidationProfile profile,
                                                           SafetyLimits limits = {}) {
-    ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    return validate_pdf_bytes(bytes, options);
+    return validate_bytes(bytes, profile, limits);
 }
 
 // The failed rule ids of the structure, nesting and language families, in report order.
@@ -73,12 +71,6 @@ inline PdfResult<structure::DocumentFeatureSummary> features_of(const std::strin
     if (!prep.ok()) return std::move(prep).error();
     return structure::inspect_document_features(*prep.value().document, prep.value().catalog,
                                                 structure::FeatureDemand::for_profile(profile), limits);
-}
-
-inline const ValidationFailure* find_failure(const ValidationReport& report, std::string_view rule_id) {
-    for (const auto& f : report.failures)
-        if (f.rule_id == rule_id) return &f;
-    return nullptr;
 }
 
 }  // namespace vantle::test

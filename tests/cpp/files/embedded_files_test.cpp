@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/vantle.hpp"
 
 namespace {
 
 using vantle::ValidationProfile;
+using vantle::test::local_rule_id;
 using vantle::test::PdfWriter;
+using vantle::test::report_for;
 using P = ValidationProfile;
 
 std::string xmp_packet(int part) {
@@ -54,15 +57,6 @@ std::string with_attachment(int part, const std::string& data, const std::string
     return w.build();
 }
 
-vantle::ValidationReport validate(const std::string& bytes, P profile, vantle::SafetyLimits limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    auto report = vantle::validate_pdf_bytes(bytes, options);
-    EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
-    return report.ok() ? std::move(report).value() : vantle::ValidationReport{};
-}
-
 // The failures of the file rows, by rule id (without the profile prefix).
 std::set<std::string> file_rules(const vantle::ValidationReport& report) {
     static const std::set<std::string> kWatched = {
@@ -72,16 +66,16 @@ std::set<std::string> file_rules(const vantle::ValidationReport& report) {
     };
     std::set<std::string> out;
     for (const auto& f : report.failures) {
-        const std::string local = f.rule_id.substr(f.rule_id.find('-') + 1);
+        const std::string local = local_rule_id(f.rule_id);
         if (kWatched.contains(local)) out.insert(local);
     }
     return out;
 }
 
 TEST(EmbeddedFiles, FixturesAreCompliantWithoutAttachments) {
-    EXPECT_TRUE(validate(pdfa_writer(1).build(), P::PdfA1b).is_compliant);
-    EXPECT_TRUE(validate(pdfa_writer(2).build(), P::PdfA2b).is_compliant);
-    EXPECT_TRUE(validate(pdfa_writer(3).build(), P::PdfA3b).is_compliant);
+    EXPECT_TRUE(report_for(pdfa_writer(1).build(), P::PdfA1b).is_compliant);
+    EXPECT_TRUE(report_for(pdfa_writer(2).build(), P::PdfA2b).is_compliant);
+    EXPECT_TRUE(report_for(pdfa_writer(3).build(), P::PdfA3b).is_compliant);
 }
 
 struct AttachmentCase {
@@ -123,7 +117,7 @@ TEST(EmbeddedFiles, AttachmentsByProfile) {
         const std::string data = c.pdfa_attachment ? pdfa1b : std::string("plain text, not a PDF\n");
         const std::string stream_extra = c.stream_extra.empty() && c.pdfa_attachment ? "/Subtype /application#2Fpdf"
                                                                                       : c.stream_extra;
-        const auto report = validate(
+        const auto report = report_for(
             with_attachment(vantle::pdfa_part(c.profile), data, c.spec_entries, stream_extra, c.catalog_extra),
             c.profile);
         EXPECT_EQ(file_rules(report), c.expected);
@@ -131,7 +125,7 @@ TEST(EmbeddedFiles, AttachmentsByProfile) {
 }
 
 TEST(EmbeddedFiles, FailureNamesTheSpecificationAndTheKey) {
-    const auto report = validate(with_attachment(2, "plain text\n"), P::PdfA2b);
+    const auto report = report_for(with_attachment(2, "plain text\n"), P::PdfA2b);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].rule_id, "PDFA2B-EMBEDDED-FILE-PDFA-001");
     EXPECT_EQ(report.failures[0].message, "embedded-file stream /F is not a valid PDF/A-1 or PDF/A-2 document");
@@ -146,7 +140,7 @@ TEST(EmbeddedFiles, AssociationFromAPageAnnotationCounts) {
     w.stream(12, "/Type /EmbeddedFile /Subtype /text#2Fplain", "text");
     w.object(13, "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 10 10] /FS 11 0 R /AF [11 0 R] /F 4 "
                  "/Contents (a.txt) >>");
-    EXPECT_FALSE(file_rules(validate(w.build(), P::PdfA3b)).contains("FILE-SPEC-ASSOCIATION-001"));
+    EXPECT_FALSE(file_rules(report_for(w.build(), P::PdfA3b)).contains("FILE-SPEC-ASSOCIATION-001"));
 }
 
 // An embedded PDF/A-2b document is checked with its own attachments; a plain-text attachment two
@@ -154,8 +148,8 @@ TEST(EmbeddedFiles, AssociationFromAPageAnnotationCounts) {
 TEST(EmbeddedFiles, NestedDocumentsAreCheckedToo) {
     const std::string good = with_attachment(2, pdfa_writer(1).build());
     const std::string bad = with_attachment(2, "plain text\n");
-    EXPECT_TRUE(file_rules(validate(with_attachment(2, good), P::PdfA2b)).empty());
-    EXPECT_EQ(file_rules(validate(with_attachment(2, bad), P::PdfA2b)),
+    EXPECT_TRUE(file_rules(report_for(with_attachment(2, good), P::PdfA2b)).empty());
+    EXPECT_EQ(file_rules(report_for(with_attachment(2, bad), P::PdfA2b)),
               (std::set<std::string>{"EMBEDDED-FILE-PDFA-001"}));
 }
 
@@ -164,12 +158,12 @@ TEST(EmbeddedFiles, NestedDocumentsAreCheckedToo) {
 TEST(EmbeddedFiles, DeepNestingEndsBounded) {
     std::string doc = pdfa_writer(1).build();
     for (int level = 0; level < 10; ++level) doc = with_attachment(2, doc);
-    EXPECT_EQ(file_rules(validate(doc, P::PdfA2b)), (std::set<std::string>{"EMBEDDED-FILE-PDFA-001"}));
+    EXPECT_EQ(file_rules(report_for(doc, P::PdfA2b)), (std::set<std::string>{"EMBEDDED-FILE-PDFA-001"}));
 
     // Within the bound the same chain passes.
     std::string shallow = pdfa_writer(1).build();
     for (int level = 0; level < 3; ++level) shallow = with_attachment(2, shallow);
-    EXPECT_TRUE(file_rules(validate(shallow, P::PdfA2b)).empty());
+    EXPECT_TRUE(file_rules(report_for(shallow, P::PdfA2b)).empty());
 }
 
 TEST(EmbeddedFiles, DecodingLimitsStopTheRun) {
@@ -202,7 +196,7 @@ TEST(EmbeddedFiles, PdfUaNamesDirectAndIndirectSpecificationsOnce) {
     const std::string indirect = with_attachment(2, "text", "/F () /UF (a)");
     for (const auto& [bytes, object] : {std::pair{direct.build(), std::optional<vantle::PdfObjectId>()},
                                         std::pair{indirect, std::optional(vantle::PdfObjectId{11, 0})}}) {
-        const auto report = validate(bytes, P::PdfUa1);
+        const auto report = report_for(bytes, P::PdfUa1);
         const auto it = std::find_if(report.failures.begin(), report.failures.end(),
                                      [](const auto& f) { return f.rule_id == "PDFUA1-FILE-SPEC-F-AND-UF-001"; });
         ASSERT_NE(it, report.failures.end());
@@ -212,7 +206,7 @@ TEST(EmbeddedFiles, PdfUaNamesDirectAndIndirectSpecificationsOnce) {
                   1);
     }
     // An empty /UF is allowed under PDF/A-2, which only asks for both keys.
-    EXPECT_TRUE(file_rules(validate(with_attachment(2, pdfa_writer(1).build(), "/F (a.pdf) /UF ()"), P::PdfA2b)).empty());
+    EXPECT_TRUE(file_rules(report_for(with_attachment(2, pdfa_writer(1).build(), "/F (a.pdf) /UF ()"), P::PdfA2b)).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/vantle.hpp"
 
 namespace {
@@ -15,35 +16,15 @@ namespace {
 using vantle::SafetyLimits;
 using vantle::ValidationProfile;
 using vantle::test::PdfWriter;
+using vantle::test::validate_bytes;
+using vantle::test::report_for;
 
 constexpr auto k1b = ValidationProfile::PdfA1b;
 constexpr auto kUa = ValidationProfile::PdfUa1;
 
-vantle::ValidationResult<vantle::ValidationReport> run(const std::string& bytes, ValidationProfile profile,
-                                                        const SafetyLimits& limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    return vantle::validate_pdf_bytes(bytes, options);
-}
-
-vantle::ValidationReport report_for(const std::string& bytes, ValidationProfile profile) {
-    auto report = run(bytes, profile);
-    EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
-    return report.ok() ? std::move(report).value() : vantle::ValidationReport{};
-}
-
 // The form rules a report fails, as "id: message".
 std::vector<std::string> form_failures(const vantle::ValidationReport& r) {
-    std::vector<std::string> out;
-    for (const auto& f : r.failures) {
-        for (const char* part : {"ACROFORM-NEED", "WIDGET-APPEARANCE", "FORM-FIELD", "WIDGET-FORM-TAG", "DYNAMIC-XFA"})
-            if (f.rule_id.find(part) != std::string::npos) {
-                out.push_back(f.rule_id + ": " + f.message);
-                break;
-            }
-    }
-    return out;
+    return vantle::test::failures_containing(r, {"ACROFORM-NEED", "WIDGET-APPEARANCE", "FORM-FIELD", "WIDGET-FORM-TAG", "DYNAMIC-XFA"});
 }
 
 std::string flate(const std::string& data) {
@@ -205,12 +186,12 @@ TEST(FormBounds, XfaStreamsAreDecodedOnceAndUnderTheCeiling) {
     PdfWriter w = d.writer();
     const std::string bomb = flate(xfa_packet(std::string(4 << 20, ' ')));
     w.stream(40, "/Filter /FlateDecode", bomb);
-    auto report = run(w.build(), kUa);
+    auto report = validate_bytes(w.build(), kUa);
     ASSERT_TRUE(report.ok()) << report.error().to_string();
 
     SafetyLimits small;
     small.max_decoded_stream_size = 1 << 20;
-    auto limited = run(w.build(), kUa, small);
+    auto limited = validate_bytes(w.build(), kUa, small);
     ASSERT_FALSE(limited.ok());
     EXPECT_EQ(limited.error().pdf.kind, vantle::PdfErrorKind::XfaDecodeLimit);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/content/executor.hpp"
 #include "vantle/core/failure.hpp"
 #include "vantle/graphics/inspect.hpp"
@@ -19,6 +20,8 @@ using vantle::PdfObjectId;
 using vantle::SafetyLimits;
 using vantle::ValidationProfile;
 using vantle::test::PdfWriter;
+using vantle::test::local_rule_id;
+using vantle::test::report_for;
 namespace pdf = vantle::pdf;
 namespace graphics = vantle::graphics;
 
@@ -53,16 +56,6 @@ void add_output_intent(PdfWriter& w) {
     w.stream(20, "/N 3", icc_rgb_profile());
 }
 
-vantle::ValidationReport report_for(const std::string& bytes, ValidationProfile profile,
-                                    const SafetyLimits& limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    auto report = vantle::validate_pdf_bytes(bytes, options);
-    EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
-    return report.ok() ? std::move(report).value() : vantle::ValidationReport{};
-}
-
 // The rules of this family in a report, by their local name without the profile prefix
 // ("EXTGSTATE-TR-001"), with message and object.
 struct Seen {
@@ -81,7 +74,7 @@ std::map<std::string, Seen> graphics_failures(const vantle::ValidationReport& r)
     };
     std::map<std::string, Seen> out;
     for (const auto& f : r.failures) {
-        const std::string local = f.rule_id.substr(f.rule_id.find('-') + 1);
+        const std::string local = local_rule_id(f.rule_id);
         if (kOurs.count(local)) out[local] = Seen{f.message, f.object_id};
     }
     return out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/validate.hpp"
 #include "vantle/vantle.hpp"
 #include "vantle/xobjects/jpeg2000.hpp"
 
@@ -15,6 +16,8 @@ using vantle::SafetyLimits;
 using vantle::ValidationProfile;
 using vantle::test::flate;
 using vantle::test::PdfWriter;
+using vantle::test::validate_bytes;
+using vantle::test::local_rule_id;
 namespace xo = vantle::xobjects;
 
 // ---------------------------------------------------------------------------------------------
@@ -170,15 +173,6 @@ PdfWriter page_drawing(const std::string& xobject_dict, const std::string& data,
     return w;
 }
 
-vantle::ValidationResult<vantle::ValidationReport> run(const std::string& bytes,
-                                                                      ValidationProfile profile,
-                                                                      const SafetyLimits& limits = {}) {
-    vantle::ValidationOptions options;
-    options.profile = profile;
-    options.limits = limits;
-    return vantle::validate_pdf_bytes(bytes, options);
-}
-
 bool family_rule(std::string_view local) {
     for (std::string_view id : {"XOBJECT-OPI-001", "FORM-POSTSCRIPT-001", "IMAGE-ALTERNATES-001",
                                 "IMAGE-INTERPOLATE-001", "IMAGE-BPC-001", "IMAGE-MASK-BPC-001", "FORM-REFERENCE-001",
@@ -189,12 +183,12 @@ bool family_rule(std::string_view local) {
 
 // The family's failures of a report, as "RULE: message" with the profile prefix taken off.
 std::vector<std::string> family_failures(const std::string& bytes, ValidationProfile profile) {
-    auto report = run(bytes, profile);
+    auto report = validate_bytes(bytes, profile);
     EXPECT_TRUE(report.ok()) << (report.ok() ? "" : report.error().to_string());
     std::vector<std::string> out;
     if (!report.ok()) return out;
     for (const auto& f : report.value().failures) {
-        const std::string local = f.rule_id.substr(f.rule_id.find('-') + 1);
+        const std::string local = local_rule_id(f.rule_id);
         if (family_rule(local)) out.push_back(local + ": " + f.message);
     }
     return out;
@@ -273,7 +267,7 @@ TEST(XObjects, EachWayOfReachingAnObject) {
 TEST(XObjects, FailuresNameTheObjectAndPdfUaSeesReferences) {
     const std::string bytes = page_drawing(std::string(kForm) + "/Ref << /F (other.pdf) /Page 0 >>", "", "/X Do").build();
     for (ValidationProfile p : {ValidationProfile::PdfA2b, ValidationProfile::PdfUa1}) {
-        auto report = run(bytes, p);
+        auto report = validate_bytes(bytes, p);
         ASSERT_TRUE(report.ok());
         const auto& failures = report.value().failures;
         auto it = std::find_if(failures.begin(), failures.end(), [](const auto& f) {
@@ -342,7 +336,7 @@ TEST(XObjects, Jpeg2000BytesStayUnderTheCeiling) {
         {"after Flate", std::string(kImage) + "/Filter [/FlateDecode /JPXDecode]", flate(big)},
     };
     for (const auto& c : cases) {
-        auto report = run(page_drawing(c.dict, c.data, "/X Do").build(), ValidationProfile::PdfA2b, limits);
+        auto report = validate_bytes(page_drawing(c.dict, c.data, "/X Do").build(), ValidationProfile::PdfA2b, limits);
         ASSERT_FALSE(report.ok()) << c.name;
         EXPECT_EQ(report.error().pdf.kind, vantle::PdfErrorKind::ContentDecodeLimit) << c.name;
     }
