@@ -33,6 +33,11 @@ EXPECTED_TO_FAIL: dict[str, str] = {
 # What every file may end with when its .json does not say.
 ANY_SOUND_END = ["compliant", "noncompliant", "ParseError", "SafetyLimitError", "ProfileError"]
 
+# The sparse 5 GiB input spends its time having the kernel hand over gigabytes of zero pages until
+# the address space runs out: 7-12 s on the 2-core machines CI uses, whatever vantle does. The bound
+# still tells a sound end from a hang.
+SPARSE_SECONDS = 30.0
+
 
 def _case(path: Path, reason_key: str):
     meta = json.loads(path.with_suffix(".json").read_text()) if path.with_suffix(".json").exists() else {}
@@ -102,5 +107,6 @@ def test_sparse_5gib_input_with_raised_input_limit(tmp_path):
         pytest.skip(f"cannot make a sparse 5 GiB file here: {e}")
     if big.stat().st_blocks * 512 > (1 << 30):
         pytest.skip("the filesystem does not keep the file sparse")
-    result = isolated.run_isolated(big, "2b", calls=isolated.PATH_CALLS, limits={"max_input_size": 6 << 30})
-    check(result, ANY_SOUND_END + ["MemoryError"], isolated.SECONDS, peak_mib=None)
+    result = isolated.run_isolated(big, "2b", calls=isolated.PATH_CALLS, limits={"max_input_size": 6 << 30},
+                                   seconds=SPARSE_SECONDS)
+    check(result, ANY_SOUND_END + ["MemoryError"], SPARSE_SECONDS, peak_mib=None)
