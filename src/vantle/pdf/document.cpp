@@ -591,19 +591,16 @@ bool Document::unreadable(PdfObjectId id) const {
 }
 
 std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
-    // Counted on qpdf's objects for those not converted yet and on ours for the others, with an
+    // Counted on our model: every object is converted here, once, as it would be when first asked
+    // for (and every one is asked for later). Loading has already weighed the values of the file
+    // and of its object streams against the same budget, so converting them is bounded. An
     // explicit stack: nesting depth is whatever the file wrote.
     std::uint64_t count = 0;
-    std::vector<QPDFObjectHandle> handles;
     std::vector<const Object*> objects;
     auto over = [&] { return count > stop_after; };
     for (std::size_t i = 0; i < impl_->ids.size() && !over(); ++i) {
         ++count;
-        if (impl_->objects[i]) {
-            objects.push_back(impl_->objects[i].get());
-        } else if (impl_->pending[i].isInitialized()) {
-            handles.push_back(impl_->pending[i]);
-        }
+        objects.push_back(impl_->at(i).get());
         while (!objects.empty() && !over()) {
             const Object* o = objects.back();
             objects.pop_back();
@@ -617,29 +614,7 @@ std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
                     if (v && (v->is_array() || v->dictionary_of())) objects.push_back(v.get());
             }
         }
-        while (!handles.empty() && !over()) {
-            QPDFObjectHandle h = std::move(handles.back());
-            handles.pop_back();
-            try {
-                if (h.isArray()) {
-                    const int n = h.getArrayNItems();
-                    count += static_cast<std::uint64_t>(std::max(n, 0));
-                    for (int k = 0; k < n && !over(); ++k) {
-                        QPDFObjectHandle item = h.getArrayItem(k);
-                        if (!item.isIndirect() && (item.isArray() || item.isDictionary())) handles.push_back(item);
-                    }
-                } else if (h.isDictionary() || h.isStream()) {
-                    QPDFObjectHandle dict = h.isStream() ? h.getDict() : h;
-                    for (auto& [key, value] : dict.getDictAsMap()) {
-                        ++count;
-                        if (!value.isIndirect() && (value.isArray() || value.isDictionary())) handles.push_back(value);
-                    }
-                }
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const std::exception&) {
-            }
-        }
+        objects.clear();
     }
     return count;
 }

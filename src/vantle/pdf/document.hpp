@@ -86,7 +86,7 @@ public:
     // stream, an unreadable filter, broken syntax. A Null written as such is readable.
     bool unreadable(PdfObjectId id) const;
     // Direct objects in the loaded table (every top-level value, array element and dictionary or
-    // stream-dictionary value), counted up to `stop_after` + 1.
+    // stream-dictionary value), counted up to `stop_after` + 1. Converts the objects it counts.
     std::uint64_t direct_object_count(std::uint64_t stop_after) const;
 
     const Dictionary& trailer() const;

@@ -268,7 +268,8 @@ private:
             } else if (c == '(' || c == '<') {
                 if (!skip_string()) return false;
             } else if (c == '/') {
-                name();
+                ++p_;  // a name: its bytes are not needed
+                token();
             } else if (ends_token(c)) {
                 return false;
             } else {
@@ -539,12 +540,14 @@ std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, s
     HeaderIndex index(bytes);
     budget.values = budget.base_values;
 
-    // Every stream header, read without decoding anything. Two passes over the headers instead of
-    // a list of them: a file can hold millions of headers inside stream data.
-    auto each_header = [&](auto&& visit) {
+    // Every stream header from the "obj" keyword at or after `from`, read without decoding
+    // anything and without keeping a list: a file can hold millions of headers inside stream data.
+    // `visit` returns a failure to stop there, or sets `stop` to end the walk quietly.
+    bool stop = false;
+    auto each_header = [&](std::size_t from, auto&& visit) {
         std::size_t endstream_at = 0;  // the next "endstream" found so far (searches move forward only)
         bool endstream_known = false;
-        for (std::size_t obj = find_keyword(bytes, "obj", 0); obj != std::string_view::npos;
+        for (std::size_t obj = find_keyword(bytes, "obj", from); obj != std::string_view::npos && !stop;
              obj = find_keyword(bytes, "obj", obj + 3)) {
             ValueReader reader(bytes, obj + 3);
             auto dict = reader.dictionary({"Type", "Filter", "DecodeParms", "First", "W"});
@@ -569,24 +572,10 @@ std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, s
         }
         return std::optional<LoadCheckFailure>();
     };
-    bool any_xref_stream = false;
-    each_header([&](const StreamHeader& h) {
-        any_xref_stream = any_xref_stream || h.xref_stream;
-        return std::optional<LoadCheckFailure>();
-    });
 
-    // A header written inside another stream's data is data, unless a cross-reference table names
-    // it. With cross-reference streams in the file, their entries could name it too: then every
-    // header counts.
-    const std::vector<std::size_t> named = any_xref_stream ? std::vector<std::size_t>{} : classic_xref_offsets(bytes);
-    std::size_t covered_until = 0;
-    return each_header([&](const StreamHeader& h) -> std::optional<LoadCheckFailure> {
-        if (!any_xref_stream && h.obj < covered_until) {
-            const std::size_t start = header_start(bytes, h.obj);
-            if (!std::binary_search(named.begin(), named.end(), start)) return std::nullopt;
-        }
-        covered_until = std::max(covered_until, h.data_end);
-        if (!h.object_stream && !h.xref_stream) return std::nullopt;
+    // Decodes a cross-reference or object stream under the ceilings and counts an object
+    // stream's values.
+    auto check_stream = [&](const StreamHeader& h) -> std::optional<LoadCheckFailure> {
         const std::size_t obj = h.obj;
         const Value* const dict = &h.dict;
         const std::string_view data = bytes.substr(h.data_start, h.data_end - h.data_start);
@@ -628,7 +617,53 @@ std::optional<LoadCheckFailure> check_internal_streams(std::string_view bytes, s
         }
         budget.values += found;
         return std::nullopt;
-    });
+    };
+
+    // A header written inside another stream's data is data, unless a cross-reference table names
+    // it. With a cross-reference stream anywhere in the file, its entries could name it too: then
+    // every header counts. Most files have none, so the walk first assumes there is none and
+    // starts over, with the budget as it was, on meeting one.
+    const std::size_t decoded_before = budget.decoded;
+    const bool values_exceeded_before = budget.values_exceeded;
+    std::size_t failure_at = 0;  // the "obj" keyword of the header that failed
+    std::optional<std::vector<std::size_t>> named;  // read on first need
+    std::size_t covered_until = 0;
+    bool any_xref_stream = false;
+    auto check = [&](const StreamHeader& h, bool every_header_counts) -> std::optional<LoadCheckFailure> {
+        if (!every_header_counts && h.xref_stream) {
+            any_xref_stream = true;
+            stop = true;
+            return std::nullopt;
+        }
+        if (!every_header_counts && h.obj < covered_until) {
+            if (!named) named = classic_xref_offsets(bytes);
+            const std::size_t start = header_start(bytes, h.obj);
+            if (!std::binary_search(named->begin(), named->end(), start)) return std::nullopt;
+        }
+        covered_until = std::max(covered_until, h.data_end);
+        if (!h.object_stream && !h.xref_stream) return std::nullopt;
+        failure_at = h.obj;
+        return check_stream(h);
+    };
+    auto failure = each_header(0, [&](const StreamHeader& h) { return check(h, false); });
+    if (failure && !any_xref_stream) {
+        // Stopped early: the verdict holds only if no cross-reference stream comes later.
+        stop = false;
+        each_header(failure_at + 3, [&](const StreamHeader& h) {
+            if (h.xref_stream) {
+                any_xref_stream = true;
+                stop = true;
+            }
+            return std::optional<LoadCheckFailure>();
+        });
+    }
+    if (!any_xref_stream) return failure;
+    budget.decoded = decoded_before;
+    budget.values = budget.base_values;
+    budget.values_exceeded = values_exceeded_before;
+    covered_until = 0;
+    stop = false;
+    return each_header(0, [&](const StreamHeader& h) { return check(h, true); });
 }
 
 }  // namespace vantle::pdf

@@ -551,14 +551,16 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
         const std::size_t next_endobj = keywords.next_endobj(header->obj_end).value_or(kNoPosition);
         const std::size_t bound = std::min({next_header, next_endobj, n});
 
+        // Only the top level is read back (a stream's /Length); the findings come from the parse.
         RawParser parser(bytes, header->obj_end, limits.max_reference_depth, parser_node_limit(limits), bound);
+        parser.findings = &loc.findings;
+        parser.keep_nested = false;
         auto value = parser.parse_value();
         index.value_nodes = saturating_add(index.value_nodes, parser.nodes);
         std::size_t continue_at = header->obj_end;
         std::optional<std::size_t> endobj;
         if (value) {
             loc.value_parsed = true;
-            collect_value_findings(*value, loc.findings);
             continue_at = parser.position;
             const bool is_dict = value->is_dictionary();
             std::optional<std::uint64_t> length;
@@ -579,7 +581,6 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
                     continue_at = after;
                 }
             }
-            retain(loc.value, std::move(*value), parser.nodes, retained_nodes);
         }
         if (!loc.stream && next_endobj != kNoPosition && next_endobj < next_header) endobj = next_endobj;
         if (endobj) {

@@ -69,10 +69,9 @@ struct RawValueFindings {
 
 struct RawObjectLocation {
     PdfObjectId id;
-    // The parsed value. Kept while the index's retained-node budget lasts (the larger of
-    // max_object_count and 1024 values over the whole index); its findings are recorded either way.
-    std::optional<RawValue> value;
-    bool value_parsed = false;  // the value parsed (whether or not it was retained)
+    // The value parsed. Only its findings are kept: every rule reads objects as the reader
+    // parsed them, so the raw value itself would be memory nobody reads.
+    bool value_parsed = false;
     // Number, generation and obj separated by exactly one white-space byte each, and obj followed
     // directly by CR or LF.
     bool header_valid = false;

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "vantle/syntax/raw_scan.hpp"
+#include "vantle/syntax/value_limits.hpp"
+
 namespace vantle::syntax {
 
 int hex_digit_value(unsigned char c) {
@@ -324,8 +327,15 @@ std::optional<RawValue> RawParser::parse_value() {
     struct Frame {
         RawValue container;
         std::optional<std::string> key;
+        std::size_t size = 0;      // elements or entries placed
+        std::size_t non_null = 0;  // dictionary values other than null
     };
     std::vector<Frame> stack;
+    RawValueFindings found;  // handed over only when the whole value parses
+    const auto finish = [&](RawValue&& v) -> std::optional<RawValue> {
+        if (findings) *findings = found;
+        return std::move(v);
+    };
     while (true) {
         skip_space_and_comments();
         if (at_end()) return std::nullopt;
@@ -335,18 +345,21 @@ std::optional<RawValue> RawParser::parse_value() {
             if (top.container.kind() == RawValue::Kind::Array) {
                 if (peek() == ']') {
                     ++position;
+                    if (findings) record_array_size(top.size, found);
                     done = std::move(top.container);
                     stack.pop_back();
                 }
             } else if (!top.key) {
                 if (peek() == '>' && peek(1) == '>' && position + 1 < limit) {
                     position += 2;
+                    if (findings) record_dictionary_size(top.non_null, found);
                     done = std::move(top.container);
                     stack.pop_back();
                 } else {
                     auto key = parse_name();
                     if (!key || !count_node()) return std::nullopt;
                     top.key = std::move(std::get<RawName>(key->value).bytes);
+                    if (findings) record_name_length(top.key->size(), found);
                     continue;
                 }
             } else if (peek() == '>' && peek(1) == '>') {
@@ -362,14 +375,18 @@ std::optional<RawValue> RawParser::parse_value() {
                 stack.push_back(Frame{std::move(*v), std::nullopt});
                 continue;
             }
+            if (findings) record_scalar_findings(*v, found);
             done = std::move(v);
         }
-        if (stack.empty()) return done;
+        if (stack.empty()) return finish(std::move(*done));
         Frame& parent = stack.back();
+        ++parent.size;
+        const bool kept = keep_nested || stack.size() == 1;
         if (auto* arr = std::get_if<RawArray>(&parent.container.value)) {
-            arr->push_back(std::move(*done));
+            if (kept) arr->push_back(std::move(*done));
         } else {
-            std::get<RawDictionary>(parent.container.value).emplace_back(std::move(*parent.key), std::move(*done));
+            if (done->kind() != RawValue::Kind::Null) ++parent.non_null;
+            if (kept) std::get<RawDictionary>(parent.container.value).emplace_back(std::move(*parent.key), std::move(*done));
             parent.key.reset();
         }
     }

@@ -22,6 +22,7 @@ inline constexpr RawInteger kRawIntegerMax = static_cast<RawInteger>(~static_cas
 inline constexpr RawInteger kRawIntegerMin = -kRawIntegerMax - 1;
 
 struct RawValue;
+struct RawValueFindings;
 
 struct RawName {
     std::string bytes;  // after "/", #xx escapes decoded
@@ -109,6 +110,12 @@ public:
     std::size_t maximum_nodes = 0;
     std::size_t nodes = 0;
     std::size_t limit = 0;  // first position the parser may not read
+    // When set, parse_value records the implementation-limit and hex-string findings of every
+    // value it parses here (only when the whole value parses), as collect_value_findings would.
+    RawValueFindings* findings = nullptr;
+    // When false, containers inside the top-level value are counted but not filled: they come
+    // back empty, for a caller that reads only the top level (a stream's /Length) and the findings.
+    bool keep_nested = true;
 
     void skip_space_and_comments();
     // One complete value; nothing when the bytes do not form one within the limits. The node count

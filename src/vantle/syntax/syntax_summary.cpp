@@ -65,26 +65,32 @@ void record_dictionary_size(std::size_t non_null_entries, RawValueFindings& f) {
     if (non_null_entries > kDictionaryLimit) f.oversized_dictionary = true;
 }
 
+void record_scalar_findings(const RawValue& v, RawValueFindings& f) {
+    switch (v.kind()) {
+        case RawValue::Kind::Integer: {
+            const RawInteger i = *v.as_integer();
+            if (i < kInt32Min || i > kInt32Max) f.out_of_range_integer = true;
+            break;
+        }
+        case RawValue::Kind::Real: record_real(*v.as_real(), f); break;
+        case RawValue::Kind::Name: record_name_length(v.as_name()->bytes.size(), f); break;
+        case RawValue::Kind::String: {
+            const RawString& s = *v.as_string();
+            record_string_length(s.decoded_length, f);
+            if (s.is_hex && s.hex_count % 2 == 1) f.odd_hex_string = true;
+            if (s.is_hex && !s.contains_only_hex) f.non_hex_character = true;
+            break;
+        }
+        default: break;
+    }
+}
+
 void collect_value_findings(const RawValue& root, RawValueFindings& f) {
     std::vector<const RawValue*> stack{&root};
     while (!stack.empty()) {
         const RawValue* v = stack.back();
         stack.pop_back();
         switch (v->kind()) {
-            case RawValue::Kind::Integer: {
-                const RawInteger i = *v->as_integer();
-                if (i < kInt32Min || i > kInt32Max) f.out_of_range_integer = true;
-                break;
-            }
-            case RawValue::Kind::Real: record_real(*v->as_real(), f); break;
-            case RawValue::Kind::Name: record_name_length(v->as_name()->bytes.size(), f); break;
-            case RawValue::Kind::String: {
-                const RawString& s = *v->as_string();
-                record_string_length(s.decoded_length, f);
-                if (s.is_hex && s.hex_count % 2 == 1) f.odd_hex_string = true;
-                if (s.is_hex && !s.contains_only_hex) f.non_hex_character = true;
-                break;
-            }
             case RawValue::Kind::Array: {
                 const RawArray& a = *v->as_array();
                 record_array_size(a.size(), f);
@@ -102,7 +108,7 @@ void collect_value_findings(const RawValue& root, RawValueFindings& f) {
                 record_dictionary_size(non_null, f);
                 break;
             }
-            default: break;
+            default: record_scalar_findings(*v, f); break;
         }
     }
 }

@@ -8,6 +8,8 @@
 
 namespace vantle::syntax {
 
+// An integer, real, name or string value's findings (nothing for other kinds).
+void record_scalar_findings(const RawValue& value, RawValueFindings& findings);
 void record_real(double value, RawValueFindings& findings);
 void record_string_length(std::size_t length, RawValueFindings& findings);
 void record_name_length(std::size_t length, RawValueFindings& findings);

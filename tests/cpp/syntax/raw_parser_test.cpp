@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "vantle/syntax/raw_scan.hpp"
 #include "vantle/syntax/raw_value.hpp"
 
 namespace vantle::syntax {
@@ -45,6 +46,47 @@ TEST(RawParser, ReadsEveryKindOfValue) {
     ASSERT_EQ(arr->size(), 2u);  // "1 2 R" is one reference
     EXPECT_EQ((*arr)[0].kind(), RawValue::Kind::Reference);
     EXPECT_EQ(v->get("K")->kind(), RawValue::Kind::Other);
+}
+
+// The findings recorded while parsing, with nested containers left empty, are those of the walk
+// over the fully built value; a value that does not parse records nothing.
+TEST(RawParser, FindingsWhileParsingMatchTheWalk) {
+    const std::string long_name(130, 'n');
+    const std::string many(8200, '1');
+    std::string big_array = "[";
+    for (int i = 0; i < 8192; ++i) big_array += "0 ";
+    big_array += "]";
+    std::string big_dict = "<<";
+    for (int i = 0; i < 4096; ++i) big_dict += "/K" + std::to_string(i) + " 1 ";
+    big_dict += "/Z null>>";
+    const std::string cases[] = {
+        "<< /A [ [ <414> 2147483648 ] << /B 40000.5 /" + long_name + " 1 >> ] /Length 7 >>",
+        "[ [ [ <4G> ] ] (" + std::string(70000, 'x') + ") 1.0e0 ]",
+        "<< /Length [ 1 ] /Length 5 /N [ " + big_array + " ] >>",
+        "<< /D " + big_dict + " >>",
+        "[ 0.00000000000000000000000000000000000000001 -" + many + " ]",
+        "<< /A [ 1 2 ] /B",  // does not parse
+        "42",
+    };
+    for (const std::string& text : cases) {
+        RawParser full(text, 0, 256, 1000000);
+        const auto built = full.parse_value();
+        RawValueFindings walked;
+        if (built) collect_value_findings(*built, walked);
+
+        RawParser flat(text, 0, 256, 1000000);
+        RawValueFindings recorded;
+        flat.findings = &recorded;
+        flat.keep_nested = false;
+        const auto top = flat.parse_value();
+        EXPECT_EQ(top.has_value(), built.has_value()) << text.substr(0, 60);
+        EXPECT_EQ(recorded, walked) << text.substr(0, 60);
+        EXPECT_EQ(flat.nodes, full.nodes) << text.substr(0, 60);
+        if (top && built && built->is_dictionary()) {
+            EXPECT_EQ(top->integer_entry("Length"), built->integer_entry("Length")) << text.substr(0, 60);
+            EXPECT_EQ(top->as_dictionary()->size(), built->as_dictionary()->size());
+        }
+    }
 }
 
 TEST(RawParser, LastDuplicateKeyWins) {

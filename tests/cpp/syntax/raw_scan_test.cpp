@@ -38,7 +38,7 @@ TEST(RawScan, IndexesAClassicFile) {
     for (const auto& [offset, loc] : index.objects) {
         EXPECT_TRUE(loc.header_valid);
         EXPECT_TRUE(loc.endobj);
-        EXPECT_TRUE(loc.value);
+        EXPECT_TRUE(loc.value_parsed);
     }
 
     ASSERT_EQ(index.streams.locations.size(), 1u);
