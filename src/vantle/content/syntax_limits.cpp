@@ -100,6 +100,10 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
     std::size_t i = 0;
     while (i < b.size()) {
         const unsigned char c = static_cast<unsigned char>(b[i]);
+        if (is_pdf_whitespace(c)) {
+            ++i;
+            continue;
+        }
         if (c == '%') {
             while (i < b.size() && b[i] != '\n' && b[i] != '\r') ++i;
             continue;
@@ -152,11 +156,17 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
             std::size_t digits = 0;
             std::size_t j = i + 1;
             while (j < b.size() && b[j] != '>') {
+                // Runs of digits, the usual spelling, are counted whole.
+                std::size_t k = j;
+                while (k < b.size() && hex_digit_value(static_cast<unsigned char>(b[k])) >= 0) ++k;
+                digits += k - j;
+                j = k;
+                if (j >= b.size() || b[j] == '>') break;
                 const unsigned char d = static_cast<unsigned char>(b[j]);
                 ++j;
                 if (d == '\t' || d == '\n' || d == '\f' || d == '\r' || d == ' ') continue;
                 ++digits;
-                if (hex_digit_value(d) < 0) summary.has_non_hex_character = true;
+                summary.has_non_hex_character = true;  // the run of digits ended here
             }
             if (balance && j >= b.size()) return false;
             if (digits % 2 == 1) summary.has_odd_hex_string = true;

@@ -312,7 +312,21 @@ void for_each_in_use_entry(std::string& copy, Visit&& visit) {
     bool have_current = false;  // entries before any subsection header are skipped
     std::uint64_t current = 0;
     std::size_t l0 = 0;
+    // Outside a section only a line reading "xref" matters: go straight to the next one.
+    const auto next_xref_line = [&](std::size_t from) {
+        const std::string_view s(copy);  // the visitor may rewrite entries in place
+        for (std::size_t q = s.find("xref", from); q != kNoPosition; q = s.find("xref", q + 1)) {
+            const bool starts_line = q == 0 || is_eol_byte(at(s, q - 1));
+            const bool ends_line = q + 4 == s.size() || is_eol_byte(at(s, q + 4));
+            if (starts_line && ends_line) return q;
+        }
+        return kNoPosition;
+    };
     while (l0 < copy.size()) {
+        if (!in_section) {
+            l0 = next_xref_line(l0);
+            if (l0 == kNoPosition) break;
+        }
         const Line l = line_at(copy, l0, false);
         const std::string_view line(copy.data() + l.start, l.end - l.start);
         if (line == "xref") {
