@@ -338,10 +338,12 @@ struct Document::Impl {
     Dictionary convert_dictionary(QPDFObjectHandle h, int depth) {
         Dictionary d;
         if (depth + 1 > kMaxNesting) return d;
-        for (auto& [key, value] : h.getDictAsMap()) {
-            std::string k = key;
-            if (!k.empty() && k.front() == '/') k.erase(0, 1);
-            d.entries.emplace_back(std::move(k), convert(value, depth + 1, false));
+        const auto entries = h.getDictAsMap();
+        d.entries.reserve(entries.size());
+        for (auto& [key, value] : entries) {
+            std::string_view k = key;
+            if (!k.empty() && k.front() == '/') k.remove_prefix(1);
+            d.entries.emplace_back(std::string(k), convert(value, depth + 1, false));
         }
         return d;
     }

@@ -46,15 +46,15 @@ std::size_t line_end(std::string_view bytes, std::size_t p) {
     return p;
 }
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
+LineFields split_fields(std::string_view line) {
+    LineFields fields;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && is_white_space(at(line, i))) ++i;
         const std::size_t s = i;
         while (i < line.size() && !is_white_space(at(line, i))) ++i;
-        if (i > s) fields.push_back(line.substr(s, i - s));
-        if (fields.size() > 3) break;  // nothing reads past the third field
+        if (i > s) fields.push(line.substr(s, i - s));
+        if (fields.full()) break;  // nothing reads past the third field
     }
     return fields;
 }

@@ -3,6 +3,7 @@
 // copy the reader is given, and the byte-level syntax facts the rules read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -141,6 +142,16 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
 // ---------------------------------------------------------------------------------------------
 // Helpers (exposed for the loader, the stream-safety family and tests)
 
+// Up to four fields of a line, held in place (no allocation per cross-reference entry).
+struct LineFields {
+    std::array<std::string_view, 4> items;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    std::string_view operator[](std::size_t i) const { return items[i]; }
+    bool full() const { return count == items.size(); }
+    void push(std::string_view field) { items[count++] = field; }
+};
+
 struct StartxrefParts {
     std::size_t digits_start = 0;
     std::size_t digits_end = 0;
@@ -182,7 +193,10 @@ std::optional<std::string> trailer_id(const RawValue& trailer);
 
 // Walks one raw value (iteratively) and records its hex-string and implementation-limit findings.
 void collect_value_findings(const RawValue& value, RawValueFindings& findings);
-// The same limits applied to an object as the reader parsed it.
+// The same limits applied to an object as the reader parsed it. `stack` is scratch space a caller
+// walking many objects passes again and again (it is left empty).
+void collect_reader_value_findings(const pdf::Object& object, RawValueFindings& findings,
+                                   std::vector<const pdf::Object*>& stack);
 void collect_reader_value_findings(const pdf::Object& object, RawValueFindings& findings);
 
 // ---------------------------------------------------------------------------------------------

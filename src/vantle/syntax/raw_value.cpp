@@ -214,10 +214,18 @@ namespace {
 
 // Accumulates decimal digits, saturating at the integer type's maximum.
 RawInteger accumulate_digits(std::string_view digits) {
+    // Up to 18 digits fit 64 bits: no overflow test (a 128-bit division per digit) needed.
+    if (digits.size() <= 18) {
+        std::uint64_t v = 0;
+        for (const char ch : digits) v = v * 10 + static_cast<std::uint64_t>(ch - '0');
+        return static_cast<RawInteger>(v);
+    }
+    constexpr RawInteger kLimit = kRawIntegerMax / 10;
+    constexpr int kLastDigit = static_cast<int>(kRawIntegerMax % 10);
     RawInteger v = 0;
     for (const char ch : digits) {
         const int d = ch - '0';
-        if (v > (kRawIntegerMax - d) / 10) return kRawIntegerMax;
+        if (v > kLimit || (v == kLimit && d > kLastDigit)) return kRawIntegerMax;
         v = v * 10 + d;
     }
     return v;

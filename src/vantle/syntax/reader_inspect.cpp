@@ -9,11 +9,12 @@ SyntaxSummary inspect(std::string_view bytes, const RawScanIndex& index, const p
     SyntaxSummary summary = inspect_raw_syntax(bytes, index, limits);
     // The reader also sees objects the byte scan cannot (those inside object streams); its values
     // go through the same limits. Hex-string flags stay byte-level facts.
+    std::vector<const pdf::Object*> stack;
     for (const PdfObjectId id : document.object_ids()) {
         const pdf::Object* object = document.object(id);
         if (!object) continue;
         RawValueFindings f;
-        collect_reader_value_findings(*object, f);
+        collect_reader_value_findings(*object, f, stack);
         f.odd_hex_string = false;
         f.non_hex_character = false;
         record_value_findings(f, id, summary);

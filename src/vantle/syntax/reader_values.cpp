@@ -8,9 +8,16 @@
 namespace vantle::syntax {
 
 void collect_reader_value_findings(const pdf::Object& root, RawValueFindings& f) {
+    std::vector<const pdf::Object*> stack;
+    collect_reader_value_findings(root, f, stack);
+}
+
+void collect_reader_value_findings(const pdf::Object& root, RawValueFindings& f,
+                                   std::vector<const pdf::Object*>& stack) {
     // Iterative: the reader's objects are trees of shared pointers without cycles, but their depth
     // is whatever the file wrote.
-    std::vector<const pdf::Object*> stack{&root};
+    stack.clear();
+    stack.push_back(&root);
     while (!stack.empty()) {
         const pdf::Object* o = stack.back();
         stack.pop_back();

@@ -25,14 +25,14 @@ unsigned char at(std::string_view bytes, std::size_t i) { return static_cast<uns
 
 bool is_field_separator(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-std::vector<std::string_view> fields_of(std::string_view line, std::size_t max_fields) {
-    std::vector<std::string_view> fields;
+LineFields fields_of(std::string_view line, std::size_t max_fields) {
+    LineFields fields;
     std::size_t i = 0;
-    while (i < line.size() && fields.size() < max_fields) {
+    while (i < line.size() && fields.size() < max_fields && !fields.full()) {
         while (i < line.size() && is_field_separator(at(line, i))) ++i;
         const std::size_t s = i;
         while (i < line.size() && !is_field_separator(at(line, i))) ++i;
-        if (i > s) fields.push_back(line.substr(s, i - s));
+        if (i > s) fields.push(line.substr(s, i - s));
     }
     return fields;
 }

@@ -113,6 +113,11 @@ TEST(RawParser, IntegerTooLargeSaturates) {
     EXPECT_LT(*negative->as_integer(), 0);
     auto exact = parse("-9223372036854775809");
     EXPECT_EQ(*exact->as_integer(), -static_cast<RawInteger>(9223372036854775807LL) - 2);
+    // At the 128-bit edge: the maximum itself is exact, one more saturates to it.
+    EXPECT_EQ(*parse("170141183460469231731687303715884105727")->as_integer(), kRawIntegerMax);
+    EXPECT_EQ(*parse("170141183460469231731687303715884105728")->as_integer(), kRawIntegerMax);
+    EXPECT_EQ(*parse("17014118346046923173168730371588410572")->as_integer(), kRawIntegerMax / 10);
+    EXPECT_EQ(*parse("999999999999999999")->as_integer(), static_cast<RawInteger>(999999999999999999LL));
     // A real with hundreds of digits is infinite, not an error.
     auto real = parse(std::string(400, '9') + ".5");
     ASSERT_TRUE(real);
