@@ -80,6 +80,16 @@ void decode_literal(std::string_view b, std::size_t& i, std::string& out) {
 
 // Appends the bytes of the hexadecimal string at b[i] == '<' to `out` and steps past it.
 void decode_hex(std::string_view b, std::size_t& i, std::string& out) {
+    // One byte, the most common string in shown arrays.
+    if (i + 3 < b.size() && b[i + 3] == '>') {
+        const int h = hex_digit_value(static_cast<unsigned char>(b[i + 1]));
+        const int l = hex_digit_value(static_cast<unsigned char>(b[i + 2]));
+        if ((h | l) >= 0) {
+            out.push_back(static_cast<char>(h * 16 + l));
+            i += 4;
+            return;
+        }
+    }
     ++i;
     int high = -1;
     while (i < b.size() && b[i] != '>') {
@@ -181,6 +191,28 @@ std::optional<Number> parse_number(std::string_view t) {
 }
 
 bool is_regular(unsigned char c) { return !is_pdf_delimiter_or_whitespace(c); }
+
+// A number too small for any operand finding: an optional sign, then digits with at most one
+// point, at least one digit, and at most 4 digits before the point of a real (below 10000) or 9
+// digits in an integer (below 2^31). parse_number reads exactly these spellings as numbers.
+bool is_plain_small_number(std::string_view t) {
+    std::size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    std::size_t digits = 0, whole_digits = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (!point) ++whole_digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    return point ? whole_digits <= 4 : digits <= 9;
+}
 
 }  // namespace
 
@@ -378,6 +410,12 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 while (end < b.size() && is_regular(static_cast<unsigned char>(b[end]))) ++end;
                 const std::string_view token = b.substr(pos_, end - pos_);
                 pos_ = end;
+                // Text-positioning numbers in a shown array are only counted: their values are never
+                // read, and these spellings can carry no finding.
+                if (!frames_.empty() && frames_.back().kind == Kind::ShownArray && is_plain_small_number(token)) {
+                    if (keep_in_array(false)) ++frames_.back().kept;
+                    continue;
+                }
                 if (token == "true" || token == "false") {
                     const bool value = token == "true";
                     place_scalar(pdf::ObjectType::Boolean, [&] { return pdf::make_bool(value); },

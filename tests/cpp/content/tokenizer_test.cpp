@@ -288,6 +288,22 @@ TEST(OperandLimits, IntegersRealsStrings) {
     EXPECT_EQ(s.out_of_range_reals[0].description, "page 3/Td contains real value 32768 outside the PDF/A-1 range");
     EXPECT_EQ(s.out_of_range_reals[1].description, "page 3/Td contains real value -40000.5 outside the PDF/A-1 range");
 
+    // Inside a shown array too, next to the spellings that can carry no finding.
+    auto shown = findings("[<41>9999.5 1234567890 -123456789 32767.99<42> 3000000000 -.5] TJ");
+    ASSERT_EQ(shown.out_of_range_integers.size(), 1u);
+    EXPECT_EQ(shown.out_of_range_integers[0].description, "page 3/TJ contains integer value 3000000000 outside the PDF/A range");
+    ASSERT_EQ(shown.out_of_range_reals.size(), 1u);
+    EXPECT_EQ(shown.out_of_range_reals[0].description, "page 3/TJ contains real value 32767.99 outside the PDF/A-1 range");
+    {
+        vc::ContentParser parser("[<41>9999.5 -1 (B)1.2.3] TJ [<41> -7 <4243>] TJ", 8);
+        vc::ContentOperation op;
+        EXPECT_EQ(parser.next(op), vc::ContentParser::Step::Malformed);  // "1.2.3" is no number
+        vc::ContentParser fine("[<41> -7 +.5 <4243>] TJ", 8);
+        ASSERT_EQ(fine.next(op), vc::ContentParser::Step::Operation);
+        ASSERT_EQ(op.operands.size(), 1u);
+        EXPECT_EQ(op.operands[0].text, "ABC");
+    }
+
     auto t = findings("<</A (" + std::string(40000, 'x') + ")>> BDC (" + std::string(70000, 'y') + ") Tj");
     ASSERT_EQ(t.overlong_strings_pdfa_2.size(), 2u);
     EXPECT_EQ(t.overlong_strings_pdfa_2[0].description, "page 3/BDC contains a string of 40000 bytes");
@@ -341,6 +357,7 @@ TEST(ContentParser, HexadecimalStringSpellings) {
     const std::pair<const char*, std::string> cases[] = {
         {"<4142>", "AB"},        {"<41 42>", "AB"},   {"<4 142>", "AB"},     {"<414>", "A@"},
         {"<4G1>", "A"},          {"<>", ""},          {"<6a6B\n6C>", "jkl"}, {"<41", "A"},
+        {"<41>", "A"},           {"<4G>", "@"},       {"< 41>", "A"},
     };
     for (const auto& [spelling, bytes] : cases) {
         const std::string content = std::string(spelling) + (std::string(spelling).back() == '>' ? " Tj" : "");
