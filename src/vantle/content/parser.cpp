@@ -307,6 +307,44 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
         }
     };
 
+    // A shown array's usual elements, hexadecimal strings and numbers that can carry no finding,
+    // read in a tight loop that does what the general loop below does with them; anything else
+    // is left to the general loop.
+    const auto skim_shown_array = [&] {
+        Frame& f = frames_.back();
+        while (pos_ < b.size()) {
+            const unsigned char c = static_cast<unsigned char>(b[pos_]);
+            if (is_pdf_whitespace(c)) {
+                ++pos_;
+            } else if (c == '<') {
+                if (pos_ + 1 < b.size() && b[pos_ + 1] == '<') return;
+                if (pos_ + 3 < b.size() && b[pos_ + 3] == '>') {  // one byte: "<0C>"
+                    const int h = hex_digit_value(static_cast<unsigned char>(b[pos_ + 1]));
+                    const int l = hex_digit_value(static_cast<unsigned char>(b[pos_ + 2]));
+                    if ((h | l) >= 0) {
+                        shown_.push_back(static_cast<char>(h * 16 + l));
+                        pos_ += 4;
+                        if (keep_in_array(true)) ++f.kept;
+                        continue;
+                    }
+                }
+                const std::size_t before = shown_.size();
+                decode_hex(b, pos_, shown_);
+                const std::size_t size = shown_.size() - before;
+                if (size > 32767) string_operand_findings(size, out.findings);
+                if (keep_in_array(size != 0)) ++f.kept;
+            } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+                std::size_t end = pos_ + 1;
+                while (end < b.size() && is_regular(static_cast<unsigned char>(b[end]))) ++end;
+                if (!is_plain_small_number(b.substr(pos_, end - pos_))) return;
+                pos_ = end;
+                if (keep_in_array(false)) ++f.kept;
+            } else {
+                return;
+            }
+        }
+    };
+
     while (true) {
         while (pos_ < b.size()) {
             const unsigned char c = static_cast<unsigned char>(b[pos_]);
@@ -363,6 +401,7 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 if (frames_.size() >= max_nesting_) return Step::TooDeep;
                 const bool shown = frames_.empty() || frames_.back().kind == Kind::ShownArray;
                 frames_.push_back(Frame{shown ? Kind::ShownArray : Kind::Array, {}, 0});
+                if (shown) skim_shown_array();
                 continue;
             }
             case ']': {

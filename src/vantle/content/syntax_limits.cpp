@@ -104,6 +104,29 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
             ++i;
             continue;
         }
+        if (!is_pdf_delimiter(c)) {  // a bare token: a number, an operator, true, false or null
+            const std::size_t end = regular_run_end(i);
+            const std::string_view text = b.substr(i, end - i);
+            i = end;
+            // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
+            if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' ||
+                  c == 'N'))
+                continue;
+            // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
+            // places after the point, which takes 39 characters (".", 37 zeros, the digit);
+            // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
+            if (text.size() < 39 && std::none_of(text.begin(), text.end(), [](char ch) { return (ch | 0x20) == 'e'; }))
+                continue;
+            if (auto v = parse_bare_double(text)) {
+                if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
+                    summary.underflow_reals_pdfa_2.emplace_back(std::string(context) + " contains nonzero real value " +
+                                                                    format_plain_double(*v) +
+                                                                    " below the PDF/A-2/3 minimum",
+                                                                object_id);
+                }
+            }
+            continue;
+        }
         if (c == '%') {
             while (i < b.size() && b[i] != '\n' && b[i] != '\r') ++i;
             continue;
@@ -202,29 +225,7 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
             }
             continue;
         }
-        if (is_pdf_delimiter_or_whitespace(c)) {
-            ++i;
-            continue;
-        }
-        const std::size_t end = regular_run_end(i);
-        const std::string_view text = b.substr(i, end - i);
-        i = end;
-        // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' ||
-              c == 'N'))
-            continue;
-        // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
-        // places after the point, which takes 39 characters (".", 37 zeros, the digit);
-        // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
-        if (text.size() < 39 && std::none_of(text.begin(), text.end(), [](char ch) { return (ch | 0x20) == 'e'; }))
-            continue;
-        if (auto v = parse_bare_double(text)) {
-            if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {
-                summary.underflow_reals_pdfa_2.emplace_back(std::string(context) + " contains nonzero real value " +
-                                                                format_plain_double(*v) + " below the PDF/A-2/3 minimum",
-                                                            object_id);
-            }
-        }
+        ++i;  // another delimiter
     }
     return dicts == 0 && arrays == 0;
 }
