@@ -28,8 +28,9 @@ std::size_t stack_left() {
     const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
     pthread_attr_destroy(&attr);
     if (!known) return 0;
-    char here = 0;
-    const auto sp = reinterpret_cast<std::uintptr_t>(&here);
+    // The frame's own address, not a local's: under AddressSanitizer's use-after-return checks a
+    // local may live on a heap-allocated fake stack.
+    const auto sp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const auto bottom = reinterpret_cast<std::uintptr_t>(low);
     return sp > bottom ? sp - bottom : 0;
 }

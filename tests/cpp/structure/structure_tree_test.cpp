@@ -207,7 +207,8 @@ TEST(StructureElements, FailureCarriesTheElement) {
     TaggedPdf one;
     one.root_kids = "[10 0 R]";
     one.element(10, "Figure");
-    const auto* single = find_failure(report_of(one), "PDFUA1-FIGURE-ALTERNATIVE-TEXT-001");
+    const auto one_report = report_of(one);  // kept: the failure below points into it
+    const auto* single = find_failure(one_report, "PDFUA1-FIGURE-ALTERNATIVE-TEXT-001");
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->object_id, (vantle::PdfObjectId{10, 0}));
 }
