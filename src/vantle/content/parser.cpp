@@ -78,18 +78,21 @@ void decode_literal(std::string_view b, std::size_t& i, std::string& out) {
     }
 }
 
+// "<XY>" at b[i], one byte and the most common string in shown arrays: appends the byte and steps
+// past it. False, with nothing read, for any other spelling.
+bool decode_one_byte_hex(std::string_view b, std::size_t& i, std::string& out) {
+    if (i + 3 >= b.size() || b[i + 3] != '>') return false;
+    const int h = hex_digit_value(static_cast<unsigned char>(b[i + 1]));
+    const int l = hex_digit_value(static_cast<unsigned char>(b[i + 2]));
+    if ((h | l) < 0) return false;
+    out.push_back(static_cast<char>(h * 16 + l));
+    i += 4;
+    return true;
+}
+
 // Appends the bytes of the hexadecimal string at b[i] == '<' to `out` and steps past it.
 void decode_hex(std::string_view b, std::size_t& i, std::string& out) {
-    // One byte, the most common string in shown arrays.
-    if (i + 3 < b.size() && b[i + 3] == '>') {
-        const int h = hex_digit_value(static_cast<unsigned char>(b[i + 1]));
-        const int l = hex_digit_value(static_cast<unsigned char>(b[i + 2]));
-        if ((h | l) >= 0) {
-            out.push_back(static_cast<char>(h * 16 + l));
-            i += 4;
-            return;
-        }
-    }
+    if (decode_one_byte_hex(b, i, out)) return;
     ++i;
     int high = -1;
     while (i < b.size() && b[i] != '>') {
@@ -318,21 +321,11 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 ++pos_;
             } else if (c == '<') {
                 if (pos_ + 1 < b.size() && b[pos_ + 1] == '<') return;
-                if (pos_ + 3 < b.size() && b[pos_ + 3] == '>') {  // one byte: "<0C>"
-                    const int h = hex_digit_value(static_cast<unsigned char>(b[pos_ + 1]));
-                    const int l = hex_digit_value(static_cast<unsigned char>(b[pos_ + 2]));
-                    if ((h | l) >= 0) {
-                        shown_.push_back(static_cast<char>(h * 16 + l));
-                        pos_ += 4;
-                        if (keep_in_array(true)) ++f.kept;
-                        continue;
-                    }
+                if (decode_one_byte_hex(b, pos_, shown_)) {
+                    if (keep_in_array(true)) ++f.kept;
+                } else {
+                    place_string([&](std::string& to) { decode_hex(b, pos_, to); });
                 }
-                const std::size_t before = shown_.size();
-                decode_hex(b, pos_, shown_);
-                const std::size_t size = shown_.size() - before;
-                if (size > 32767) string_operand_findings(size, out.findings);
-                if (keep_in_array(size != 0)) ++f.kept;
             } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
                 std::size_t end = pos_ + 1;
                 while (end < b.size() && is_regular(static_cast<unsigned char>(b[end]))) ++end;
