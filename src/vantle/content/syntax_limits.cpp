@@ -88,8 +88,8 @@ namespace {
 
 // One pass over the bytes: literal and hexadecimal strings as written, and the names and bare
 // tokens between them (a "<<" is stepped over, so the keys and values of a dictionary are checked
-// like any other token). With `balance`, it also tests what content_syntax_is_balanced tests and
-// stops at the first sign of unbalanced content, returning false.
+// like any other token). With `balance`, it also tests that strings are closed and dictionaries
+// and arrays balanced, and stops at the first sign of unbalanced content, returning false.
 bool scan_content_syntax(std::string_view b, std::string_view context, std::optional<PdfObjectId> object_id,
                          ContentExecutionSummary& summary, bool balance) {
     std::size_t dicts = 0, arrays = 0;

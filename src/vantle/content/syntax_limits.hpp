@@ -20,8 +20,9 @@ namespace vantle::content {
 void inspect_content_syntax_limits(std::string_view bytes, std::string_view context,
                                    std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary);
 
-// The same scan, and the balance test of content_syntax_is_balanced in the same pass: the
-// findings are appended only when the content is balanced, and the result is whether it is.
+// The same scan, and in the same pass the balance test (strings and hexadecimal strings closed,
+// dictionaries and arrays balanced): the findings are appended only when the content is
+// balanced, and the result is whether it is.
 bool inspect_balanced_content_syntax_limits(std::string_view bytes, std::string_view context,
                                             std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary);
 

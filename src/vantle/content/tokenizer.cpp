@@ -7,8 +7,7 @@ namespace vantle::content {
 namespace {
 
 // End of a literal string starting at `open` (the '('): just past the matching ')', or the end.
-// Sets `closed` when the matching parenthesis was found.
-std::size_t literal_string_end(std::string_view b, std::size_t open, bool* closed) {
+std::size_t literal_string_end(std::string_view b, std::size_t open) {
     std::size_t depth = 0;
     std::size_t i = open;
     while (i < b.size()) {
@@ -21,14 +20,10 @@ std::size_t literal_string_end(std::string_view b, std::size_t open, bool* close
             ++depth;
         } else if (c == ')') {
             --depth;
-            if (depth == 0) {
-                if (closed) *closed = true;
-                return i + 1;
-            }
+            if (depth == 0) return i + 1;
         }
         ++i;
     }
-    if (closed) *closed = false;
     return b.size();
 }
 
@@ -86,7 +81,7 @@ std::optional<ContentToken> next_content_token(std::string_view b, std::size_t i
     switch (c) {
         case '(':
             t.kind = ContentTokenKind::Other;
-            t.end = literal_string_end(b, i, nullptr);
+            t.end = literal_string_end(b, i);
             return t;
         case ')': case '>': case '{': case '}':
             t.kind = ContentTokenKind::Other;
@@ -248,59 +243,6 @@ InlineImageTokenization tokenize_inline_images(std::string_view b) {
         out.rewritten = std::move(rewritten);
     }
     return out;
-}
-
-bool content_syntax_is_balanced(std::string_view b) {
-    std::size_t dicts = 0;
-    std::size_t arrays = 0;
-    std::size_t i = 0;
-    while (i < b.size()) {
-        const unsigned char c = static_cast<unsigned char>(b[i]);
-        switch (c) {
-            case '%':
-                i = skip_comment(b, i);
-                continue;
-            case '(': {
-                bool closed = false;
-                i = literal_string_end(b, i, &closed);
-                if (!closed) return false;
-                continue;
-            }
-            case '<':
-                if (i + 1 < b.size() && b[i + 1] == '<') {
-                    ++dicts;
-                    i += 2;
-                    continue;
-                }
-                {
-                    const std::size_t close = b.find('>', i + 1);
-                    if (close == std::string_view::npos) return false;
-                    i = close + 1;
-                }
-                continue;
-            case '>':
-                if (i + 1 < b.size() && b[i + 1] == '>') {
-                    if (dicts == 0) return false;
-                    --dicts;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                continue;
-            case '[':
-                ++arrays;
-                ++i;
-                continue;
-            case ']':
-                if (arrays == 0) return false;
-                --arrays;
-                ++i;
-                continue;
-            default:
-                ++i;
-        }
-    }
-    return dicts == 0 && arrays == 0;
 }
 
 std::string_view normalize_digit_suffixed_operators(std::string_view b, std::string& storage) {

@@ -92,9 +92,6 @@ std::size_t find_inline_image_end(std::string_view content, std::size_t data_sta
 bool is_pdfa2_inline_filter(std::string_view name);
 bool is_lzw_filter(std::string_view name);
 
-// Strings and hexadecimal strings closed, dictionaries and arrays balanced.
-bool content_syntax_is_balanced(std::string_view bytes);
-
 // Every bare d0/d1 becomes n. Returns the input view itself when nothing changed; otherwise the
 // rewritten bytes are stored in `storage` and viewed.
 std::string_view normalize_digit_suffixed_operators(std::string_view bytes, std::string& storage);

@@ -122,7 +122,7 @@ public:
         return pdf::resolved_name(&source_.source_document(), dict, key, source_.reference_depth());
     }
     PdfResult<const Dictionary*> descriptor(const Dictionary& font) const { return dictionary(font.get("FontDescriptor")); }
-    // The font program stream `key` (FontFile, FontFile2, FontFile3) of the font's descriptor, or null.
+    // The stream `key` of the font's descriptor (a font program, the CIDSet), or null.
     PdfResult<const pdf::Stream*> descriptor_file(const Dictionary& font, std::string_view key) const {
         VANTLE_TRY(const Dictionary* desc, descriptor(font));
         if (!desc) return static_cast<const pdf::Stream*>(nullptr);

@@ -5,8 +5,8 @@
 #include FT_FONT_FORMATS_H
 
 #include <algorithm>
-#include <bitset>
 #include <array>
+#include <bitset>
 #include <limits>
 #include <memory>
 #include <set>

@@ -616,7 +616,6 @@ std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
                     if (v && (v->is_array() || v->dictionary_of())) objects.push_back(v.get());
             }
         }
-        objects.clear();
     }
     return count;
 }

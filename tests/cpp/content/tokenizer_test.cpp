@@ -136,8 +136,7 @@ TEST(ContentBalance, Cases) {
         {"<</A <</B [1]>> >> BDC >> x", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(vc::content_syntax_is_balanced(c.bytes), c.balanced) << c.bytes;
-        // The syntax-limit scan tests the same in its pass, and keeps its findings only when the
+        // The syntax-limit scan tests balance in its pass, and keeps its findings only when the
         // content is balanced (what it found before stays).
         const std::string with_finding = std::string(c.bytes) + " /" + std::string(130, 'n');
         vc::ContentExecutionSummary s;

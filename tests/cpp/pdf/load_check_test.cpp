@@ -208,6 +208,40 @@ TEST(InternalStreams, HeadersInsideOtherStreamDataAreDataUnlessTheTableNamesThem
     EXPECT_EQ(failure->kind, LoadCheckFailure::Kind::StreamCeiling);
 }
 
+TEST(InternalStreams, ACrossReferenceStreamAnywhereMakesEveryHeaderCount) {
+    // Headers inside another stream's data are data only without cross-reference streams; the
+    // check learns whether there are any as it goes, so one late in the file must still count.
+    const std::string hidden = "\n9 0 obj <</Type/ObjStm/Filter/FlateDecode>> stream\n" + deflate(std::string(1 << 20, ' '));
+    const std::string open_bomb = deflate(std::string(1 << 20, 'x'));
+    const auto build = [&](bool xref_stream, bool open_bomb_too) {
+        PdfWriter w;
+        w.minimal_document();
+        w.stream(4, "/Type /XObject /Subtype /Image", hidden);
+        if (open_bomb_too) w.stream(5, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", open_bomb);
+        if (xref_stream) w.stream(6, "/Type /XRef /W [1 1 1]", std::string(3, '\0'));
+        return w.build();
+    };
+    LoadBudget budget;
+    EXPECT_FALSE(check_internal_streams(build(false, false), 65536, budget));
+    EXPECT_EQ(budget.decoded, 0u);
+
+    auto hidden_counts = check_internal_streams(build(true, false), 65536, budget);
+    ASSERT_TRUE(hidden_counts);
+    EXPECT_EQ(hidden_counts->kind, LoadCheckFailure::Kind::StreamCeiling);
+
+    // The stream in plain sight fails first when the hidden one is data; with a cross-reference
+    // stream after both, the hidden one, earlier in the file, is the one reported.
+    const std::string without = build(false, true), with = build(true, true);
+    LoadBudget fresh;
+    auto plain = check_internal_streams(without, 65536, fresh);
+    ASSERT_TRUE(plain);
+    const std::string at_hidden = std::to_string(with.find("9 0 obj"));
+    EXPECT_EQ(plain->message.find("offset " + std::to_string(without.find("9 0 obj"))), std::string::npos);
+    auto every = check_internal_streams(with, 65536, fresh);
+    ASSERT_TRUE(every);
+    EXPECT_NE(every->message.find("offset " + at_hidden + " "), std::string::npos) << every->message;
+}
+
 TEST(InternalStreams, ObjectStreamValuesCountAgainstTheBudget) {
     std::string zeros = "10 0\n[";
     for (int i = 0; i < 5000; ++i) zeros += "0 ";
