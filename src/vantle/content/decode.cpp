@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vantle/pdf/filters.hpp"
@@ -60,8 +61,12 @@ PdfResult<DecodedContent> decode_content_stream_cached(const pdf::Document& docu
                                                        std::size_t max_total_decoded_content_size,
                                                        std::uint64_t& running_total) {
     if (!object_id) object_id = stream.id;
+    ContentCacheEntry* released = nullptr;
     if (object_id) {
-        if (auto it = cache.entries.find(*object_id); it != cache.entries.end()) return it->second;
+        if (auto it = cache.entries.find(*object_id); it != cache.entries.end()) {
+            if (it->second.bytes) return it->second.bytes;
+            released = &it->second;
+        }
     }
     std::string bytes;
     bool warned = false;
@@ -96,12 +101,24 @@ PdfResult<DecodedContent> decode_content_stream_cached(const pdf::Document& docu
     }
     if (bytes.size() > max_decoded_stream_size) return PdfError::content_decode_limit(max_decoded_stream_size);
     const std::uint64_t size = bytes.size();
+    if (released) {
+        // Decoding is deterministic: the same bytes as before, already counted.
+        released->bytes = std::make_shared<const std::string>(std::move(bytes));
+        released->pinned = true;
+        return released->bytes;
+    }
     if (running_total > UINT64_MAX - size || running_total + size > max_total_decoded_content_size)
         return PdfError::total_content_decode_limit(max_total_decoded_content_size);
     running_total += size;
     auto shared = std::make_shared<const std::string>(std::move(bytes));
-    if (object_id) cache.entries.emplace(*object_id, shared);
+    if (object_id) cache.entries.emplace(*object_id, ContentCacheEntry{shared, size, false});
     return DecodedContent(shared);
+}
+
+DecodedContent release_decoded_content(ContentCache& cache, PdfObjectId id) {
+    auto it = cache.entries.find(id);
+    if (it == cache.entries.end() || it->second.pinned) return nullptr;
+    return std::exchange(it->second.bytes, nullptr);
 }
 
 PdfResult<Unit> check_content_streams(const pdf::Document& document, const pdf::ObjectPtr& contents,

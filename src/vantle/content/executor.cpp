@@ -96,8 +96,10 @@ PdfResult<ContentExecutionSummary> ContentExecutor::run(const std::vector<pdf::P
             StreamFrame group_frame{page_context, std::nullopt, rc, {}};
             VANTLE_CHECK(record_group_color_space(*page, group_frame, page_context + "/Group"));
         }
-        if (const ObjectPtr* contents = find(*page, "Contents"))
+        if (const ObjectPtr* contents = find(*page, "Contents")) {
             VANTLE_CHECK(execute_contents(*contents, rc, gs, stack, page_context, 0));
+            release_page_contents(*contents);
+        }
 
         VANTLE_TRY(ObjectPtr annots, resolved_entry(*page, "Annots"));
         if (const pdf::Array* list = annots ? annots->as_array() : nullptr) {
@@ -190,6 +192,29 @@ PdfResult<Unit> ContentExecutor::execute_contents(const ObjectPtr& value, const 
     StreamFrame frame{context, value->as_reference(), rc, {}};
     if (!frame.object_id) frame.object_id = stream->id;
     return run_stream(*stream, frame.object_id, frame, gs, stack, depth, detect_uncolored_glyph, carry);
+}
+
+// A page's own content streams are seldom drawn again: their decoded bytes and prepared form
+// are dropped once the page is walked, so memory does not grow with the page count. A stream that
+// is drawn again is decoded once more and then kept.
+void ContentExecutor::release_page_contents(const ObjectPtr& contents) {
+    auto release = [&](const ObjectPtr& value) {
+        auto resolved = resolve_ptr(value);
+        if (!resolved.ok() || !resolved.value()) return;
+        const pdf::Stream* stream = resolved.value()->as_stream();
+        if (stream == nullptr) return;
+        std::optional<PdfObjectId> id = value->as_reference();
+        if (!id) id = stream->id;
+        if (!id) return;
+        if (DecodedContent dropped = release_decoded_content(cache_, *id)) prepared_.erase(dropped.get());
+    };
+    auto resolved = resolve_ptr(contents);
+    if (!resolved.ok() || !resolved.value()) return;
+    if (const pdf::Array* items = resolved.value()->as_array()) {
+        for (const ObjectPtr& item : *items) release(item);
+    } else {
+        release(contents);
+    }
 }
 
 namespace {
@@ -366,8 +391,7 @@ PdfResult<ContentExecutionSummary> execute_content(const pdf::Document& document
                                                    ContentCache& cache, const std::atomic<bool>* cancel) {
     detail::ContentExecutor executor(document, limits, tagged_text_language, cache, cancel);
     std::uint64_t already_counted = 0;
-    for (const auto& [id, bytes] : cache.entries)
-        already_counted = detail::saturating_add(already_counted, bytes->size());
+    for (const auto& [id, entry] : cache.entries) already_counted = detail::saturating_add(already_counted, entry.size);
     executor.start_total(already_counted);
     return executor.run(pages);
 }

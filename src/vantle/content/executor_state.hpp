@@ -404,6 +404,7 @@ private:
                                                        OperandCarry* carry = nullptr);
     [[gnu::noinline]] PdfResult<std::shared_ptr<const PreparedStream>> prepare_stream(const pdf::Stream& stream,
                                                                                       std::optional<PdfObjectId> id);
+    void release_page_contents(const ObjectPtr& contents);
     [[gnu::noinline]] PdfResult<Unit> run_stream(const pdf::Stream& stream, std::optional<PdfObjectId> id,
                                                  StreamFrame& frame, GraphicsState& gs,
                                                  std::vector<GraphicsState>& stack, std::size_t depth,

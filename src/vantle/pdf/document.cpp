@@ -214,7 +214,10 @@ bool all_filters_decodable(const Dictionary& dict) {
 }  // namespace
 
 struct Document::Impl {
-    std::string bytes;  // qpdf reads stream data from this buffer lazily; it must outlive `qpdf`
+    // qpdf reads stream data from `bytes` lazily, so they must outlive `qpdf`: either the caller's
+    // (LoadOptions::borrow_bytes) or `owned`.
+    std::string owned;
+    std::string_view bytes;
     std::unique_ptr<QPDF> qpdf;
     std::vector<PdfObjectId> ids;  // ascending
     // Parallel to `ids`: the converted object, or null until it is first asked for; then the qpdf
@@ -489,17 +492,23 @@ Result<std::unique_ptr<Document>, ReaderError> Document::load(std::string_view b
         if (auto refused = check_internal_streams(bytes, options.max_decoded_stream_size,
                                                   options.budget ? *options.budget : own_budget))
             return reader_error(ReaderErrorKind::DecompressionMemoryLimit, std::move(refused->message));
-        impl->bytes.assign(bytes.data(), bytes.size());
+        if (options.borrow_bytes) {
+            impl->bytes = bytes;
+        } else {
+            impl->owned.assign(bytes.data(), bytes.size());
+            impl->bytes = impl->owned;
+        }
         bool content_readable = true;
         if (auto failure = open_reader(*impl, options.strict)) {
             // A password we do not have (or an encryption qpdf cannot set up): hide /Encrypt from
             // qpdf so the file structure can still be read, then put the key back in the trailer.
             bool retried = false;
             if (is_encryption_failure(*failure)) {
-                std::string hidden = impl->bytes;
+                std::string hidden(impl->bytes);
                 if (hide_encrypt_keys(hidden)) {
                     auto second = std::make_unique<Impl>();
-                    second->bytes = std::move(hidden);
+                    second->owned = std::move(hidden);
+                    second->bytes = second->owned;
                     if (!open_reader(*second, options.strict)) {
                         QPDFObjectHandle t = second->qpdf->getTrailer();
                         if (t.isDictionary() && t.hasKey("/" + std::string(kHiddenEncryptKey))) {

@@ -23,6 +23,9 @@ struct LoadOptions {
     // What the loads of one run may spend together (decoding before the reader sees the file, and
     // direct objects); without it each load has only the per-stream ceiling.
     LoadBudget* budget = nullptr;
+    // The caller keeps the bytes alive and unchanged for as long as the document lives, so the
+    // document reads them in place instead of holding its own copy.
+    bool borrow_bytes = false;
 };
 
 struct EncryptionState {

@@ -70,8 +70,11 @@ PdfResult<std::unique_ptr<pdf::Document>> load_document(std::string_view bytes, 
                 continue;
             }
         }
+        // The repaired copy dies with this function; the caller's bytes outlive the document.
+        pdf::LoadOptions options = a.strict ? strict : lenient;
+        options.borrow_bytes = !a.repaired_copy;
         std::string_view input = a.repaired_copy ? std::string_view(repaired.bytes) : bytes;
-        auto loaded = pdf::Document::load(input, a.strict ? strict : lenient);
+        auto loaded = pdf::Document::load(input, options);
         if (loaded.ok()) return std::move(loaded).value();
         if (budget.values_exceeded) return PdfError::too_many_objects(budget.values, limits.max_object_count);
         if (loaded.error().kind == ReaderErrorKind::DecompressionMemoryLimit) return PdfError::parse(loaded.error());

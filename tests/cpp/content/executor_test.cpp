@@ -52,6 +52,29 @@ TEST(ContentWalk, SharedStreamDecodedAndCountedOnce) {
     ok_walk(b, limits);
 }
 
+TEST(ContentWalk, PageContentDroppedAfterItsPageIsDecodedAgainUncounted) {
+    // Stream 4 is page 1's content, dropped once page 1 is walked; pages 2 and 3 draw it again
+    // (decoded once more, then kept), and the form draws it as well. Every use still gives its
+    // findings, and the total counts the stream once.
+    PdfBuilder b;
+    b.pages({3, 5, 6});
+    b.object(3, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents 4 0 R >>");
+    b.object(5, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents [4 0 R] >>");
+    b.object(6, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Fm 4 0 R >> >> /Contents [4 0 R 7 0 R] >>");
+    const std::string content = "2147483648 0 Td";
+    b.stream(4, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", content);
+    b.stream(7, "", "/Fm Do");
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = content.size() + 6;
+    auto s = ok_walk(b, limits);
+    EXPECT_EQ(s.decoded_content_bytes, content.size() + 6);
+    EXPECT_EQ(texts(s.out_of_range_integers),
+              (std::vector<std::string>{"page 1/Td contains integer value 2147483648 outside the PDF/A range",
+                                        "page 2/Td contains integer value 2147483648 outside the PDF/A range",
+                                        "page 3/Td contains integer value 2147483648 outside the PDF/A range",
+                                        "page 3/XObject /Fm/Td contains integer value 2147483648 outside the PDF/A range"}));
+}
+
 TEST(ContentWalk, DecodeLimitsStopWithTheirExactErrors) {
     PdfBuilder b;
     b.pages({3});
