@@ -2,6 +2,7 @@
 
 #include "content/walk_fixtures.hpp"
 #include "vantle/content/rows.hpp"
+#include "vantle/validation/run_thread.hpp"
 
 using content_test::load;
 using content_test::PdfBuilder;
@@ -155,7 +156,10 @@ TEST(ContentWalk, NestedFormChainEndsWithDepthError) {
     EXPECT_EQ(walk_error(b), "reference chain exceeds the configured depth of 256");
     SafetyLimits limits;
     limits.max_reference_depth = 1000;
-    ok_walk(b, limits);
+    // On the stack a validation run gets for this limit, not the test's own.
+    auto thread = vantle::StackThread::start(vantle::run_stack_size(limits), [&] { ok_walk(b, limits); });
+    ASSERT_TRUE(thread);
+    thread->join();
 }
 
 TEST(ContentWalk, RepeatedPatternsAreNotWalkedAgain) {
