@@ -254,7 +254,7 @@ void record_value_findings(const RawValueFindings& findings, PdfObjectId id, Syn
 // The repaired copy for the reader
 
 struct RepairedBytes {
-    std::string bytes;
+    std::string bytes;     // the repaired copy; empty when nothing changed, so no second copy of the file stays
     bool changed = false;  // some repair changed the copy
 };
 RepairedBytes repair_for_reader(std::string_view bytes);

@@ -522,6 +522,7 @@ RepairedBytes repair_for_reader(std::string_view bytes) {
     changed |= repair_xref_offsets(copy);
     changed |= repair_hex_strings(copy);
     out.changed = changed;
+    if (!changed) std::string().swap(out.bytes);
     return out;
 }
 

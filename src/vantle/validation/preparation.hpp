@@ -36,6 +36,12 @@ inline PdfResult<ValidationPreparation> prepare_for_validation_without_font_summ
                                                                                    const SafetyLimits& limits) {
     return prepare_for_validation_with_font_summary(bytes, limits, false);
 }
+// The preparation and its document read the caller's bytes in place: a temporary would die first.
+PdfResult<ValidationPreparation> prepare_for_validation_with_font_summary(std::string&&, const SafetyLimits&,
+                                                                         bool) = delete;
+PdfResult<ValidationPreparation> prepare_for_validation(std::string&&, const SafetyLimits&) = delete;
+PdfResult<ValidationPreparation> prepare_for_validation_without_font_summary(std::string&&,
+                                                                            const SafetyLimits&) = delete;
 
 // Adds the raw-syntax summary.
 void with_syntax(ValidationPreparation& preparation, const SafetyLimits& limits);

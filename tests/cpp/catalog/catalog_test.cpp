@@ -28,7 +28,8 @@ struct Inspected {
 Inspected run(const PdfWriter& w) {
     Inspected out;
     const SafetyLimits limits;
-    auto prepared = vantle::prepare_for_validation(w.build(), limits);
+    const std::string bytes = w.build();  // the preparation reads it in place
+    auto prepared = vantle::prepare_for_validation(bytes, limits);
     EXPECT_TRUE(prepared.ok());
     if (!prepared.ok()) return out;
     const vantle::ValidationPreparation& prep = prepared.value();

@@ -36,7 +36,8 @@ Walked walk(PdfWriter& w, const std::string& catalog_extra, files::FileDemand de
     w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     w.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
     Walked out;
-    auto prepared = vantle::prepare_for_validation(w.build(), SafetyLimits{});
+    const std::string bytes = w.build();  // the preparation reads it in place
+    auto prepared = vantle::prepare_for_validation(bytes, SafetyLimits{});
     EXPECT_TRUE(prepared.ok());
     if (!prepared.ok()) return out;
     const vantle::ValidationPreparation& prep = prepared.value();

@@ -44,7 +44,8 @@ TEST(Mutation, DamagedFilesNeverBreakTheScanner) {
         (void)summary;
         const RepairedBytes repaired = repair_for_reader(bytes);
         if (!repaired.changed) {
-            ASSERT_EQ(repaired.bytes, bytes);
+            ASSERT_TRUE(repaired.bytes.empty());
+            continue;
         }
         auto again = scan_raw_index(repaired.bytes, limits);
         (void)again;

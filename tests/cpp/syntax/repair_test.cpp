@@ -17,7 +17,7 @@ TEST(Repair, SoundFileIsUnchanged) {
     for (const std::string& pdf : {simple_pdf(), simple_pdf("/ID [<A1> <B2>] /Info 3 0 R")}) {
         const RepairedBytes r = repair_for_reader(pdf);
         EXPECT_FALSE(r.changed);
-        EXPECT_EQ(r.bytes, pdf);
+        EXPECT_TRUE(r.bytes.empty());  // no copy is kept when nothing changed
     }
     // An incremental update whose older table still names the older copy of an object.
     SectionWriter w;
