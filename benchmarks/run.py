@@ -256,15 +256,19 @@ def corpus_inputs() -> list[tuple[Path, str]]:
 CHILD = r"""
 import json, sys, time
 
+def status_kib(key):
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith(key + ":"))
+
 def hwm_kib():
     # VmHWM starts afresh at exec, unlike ru_maxrss, which keeps the parent's peak.
-    with open("/proc/self/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+    return status_kib("VmHWM")
 
 import vantle
 files, runs = json.load(sys.stdin), int(sys.argv[1])
 per_file = "per-file" in sys.argv[2:]
 base = hwm_kib()
+file_base = status_kib("RssFile")
 if "warm" in sys.argv[2:]:
     # One untimed pass first: the times are of a process that has validated before.
     for path, profile in files:
@@ -288,7 +292,10 @@ for _ in range(runs):
             file_times[i].append(time.perf_counter() - t1)
     times.append(time.perf_counter() - t0)
 peak = hwm_kib()
-out = {"times": times, "baseline_kib": base, "peak_kib": peak, "errors": errors // runs}
+# Pages of the shared libraries (vantle's module, qpdf, the C++ runtime) first touched by the runs:
+# part of the peak, the same for any input.
+out = {"times": times, "baseline_kib": base, "peak_kib": peak, "library_pages_kib": status_kib("RssFile") - file_base,
+       "errors": errors // runs}
 if per_file:
     out["file_times"] = [min(t) for t in file_times]
 print(json.dumps(out))
@@ -434,6 +441,7 @@ def main() -> int:
             "qpdf_check_s": statistics.median(q),
             "peak_rss_mib": v["peak_kib"] / 1024,
             "baseline_rss_mib": v["baseline_kib"] / 1024,
+            "library_pages_mib": v["library_pages_kib"] / 1024,
             "errors": v["errors"],
         }
         row["ratio"] = row["vantle_s"] / row["qpdf_check_s"] if row["qpdf_check_s"] else float("nan")
@@ -513,8 +521,9 @@ def main() -> int:
     if text_row:
         size_mib = text_row["size_mb"] * 1e6 / (1 << 20)
         over = text_row["peak_rss_mib"] - base
-        goals.append(("text-1000p: peak RSS over the baseline (MiB)", f"{over:.1f}", f"<= {2 * size_mib:.1f} (2x size)",
-                      over <= 2 * size_mib))
+        goals.append(("text-1000p: peak RSS over the baseline (MiB)",
+                      f"{over:.1f} ({text_row['library_pages_mib']:.1f} of it library code pages)",
+                      f"<= {2 * size_mib:.1f} (2x size)", over <= 2 * size_mib))
 
     print()
     print_table(["goal", "measured", "target", "met"],
