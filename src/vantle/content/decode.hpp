@@ -44,9 +44,9 @@ struct ContentCache {
 DecodedContent release_decoded_content(ContentCache& cache, PdfObjectId id);
 
 // Decodes `stream` (whose object id, when known, keys the cache). A cache hit, or a stream
-// decoded again after its release, adds nothing to `running_total`. Fails with ContentDecodeLimit or TotalContentDecodeLimit; data that breaks off
-// gives the part decoded before the break, and a filter the reader cannot decode falls back to
-// the stored bytes.
+// decoded again after its release, adds nothing to `running_total`. Fails with ContentDecodeLimit
+// or TotalContentDecodeLimit; data that breaks off gives the part decoded before the break, and a
+// filter the reader cannot decode falls back to the stored bytes.
 PdfResult<DecodedContent> decode_content_stream_cached(const pdf::Document& document, const pdf::Stream& stream,
                                                        std::optional<PdfObjectId> object_id, ContentCache& cache,
                                                        std::size_t max_decoded_stream_size,

@@ -173,6 +173,17 @@ PdfResult<Unit> ContentExecutor::execute_appearance_entry(const ObjectPtr& value
     return Unit{};
 }
 
+namespace {
+
+// The id a content stream is cached and reported under: the reference that named it, else the
+// stream's own.
+std::optional<PdfObjectId> content_stream_id(const ObjectPtr& value, const pdf::Stream& stream) {
+    if (auto id = value->as_reference()) return id;
+    return stream.id;
+}
+
+}  // namespace
+
 PdfResult<Unit> ContentExecutor::execute_contents(const ObjectPtr& value, const ResourceContext& rc, GraphicsState& gs,
                                                   std::vector<GraphicsState>& stack, const std::string& context,
                                                   std::size_t depth, bool detect_uncolored_glyph,
@@ -189,8 +200,7 @@ PdfResult<Unit> ContentExecutor::execute_contents(const ObjectPtr& value, const 
     }
     const pdf::Stream* stream = resolved->as_stream();
     if (stream == nullptr) return Unit{};
-    StreamFrame frame{context, value->as_reference(), rc, {}};
-    if (!frame.object_id) frame.object_id = stream->id;
+    StreamFrame frame{context, content_stream_id(value, *stream), rc, {}};
     return run_stream(*stream, frame.object_id, frame, gs, stack, depth, detect_uncolored_glyph, carry);
 }
 
@@ -203,8 +213,7 @@ void ContentExecutor::release_page_contents(const ObjectPtr& contents) {
         if (!resolved.ok() || !resolved.value()) return;
         const pdf::Stream* stream = resolved.value()->as_stream();
         if (stream == nullptr) return;
-        std::optional<PdfObjectId> id = value->as_reference();
-        if (!id) id = stream->id;
+        const std::optional<PdfObjectId> id = content_stream_id(value, *stream);
         if (!id) return;
         if (DecodedContent dropped = release_decoded_content(cache_, *id)) prepared_.erase(dropped.get());
     };

@@ -74,6 +74,17 @@ TEST(ContentWalk, PageContentDroppedAfterItsPageIsDecodedAgainUncounted) {
                                         "page 2/Td contains integer value 2147483648 outside the PDF/A range",
                                         "page 3/Td contains integer value 2147483648 outside the PDF/A range",
                                         "page 3/XObject /Fm/Td contains integer value 2147483648 outside the PDF/A range"}));
+
+    // What the run keeps: stream 7, drawn only by its page, is dropped (its size still counted);
+    // stream 4, drawn again after its release, is kept from then on.
+    auto loaded = load(b, limits);
+    vantle::content::ContentCache cache;
+    ASSERT_TRUE(vantle::content::execute_content(*loaded.document, loaded.pages, limits, {}, cache).ok());
+    const auto& shared = cache.entries.at(PdfObjectId{4, 0});
+    const auto& own = cache.entries.at(PdfObjectId{7, 0});
+    EXPECT_TRUE(shared.bytes && shared.pinned);
+    EXPECT_FALSE(own.bytes);
+    EXPECT_EQ(own.size, 6u);
 }
 
 TEST(ContentWalk, DecodeLimitsStopWithTheirExactErrors) {
