@@ -105,17 +105,24 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
             continue;
         }
         if (!is_pdf_delimiter(c)) {  // a bare token: a number, an operator, true, false or null
-            const std::size_t end = regular_run_end(i);
-            const std::string_view text = b.substr(i, end - i);
-            i = end;
-            // Cheap pre-filter: every numeric spelling starts with a digit, sign, point, i or n.
-            if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' ||
-                  c == 'N'))
-                continue;
             // A nonzero magnitude below 1.175e-38 needs an exponent, or its first nonzero digit 38
             // places after the point, which takes 39 characters (".", 37 zeros, the digit);
             // shorter plain decimals are zero or at least 1e-37, and inf and nan are never findings.
-            if (text.size() < 39 && std::none_of(text.begin(), text.end(), [](char ch) { return (ch | 0x20) == 'e'; }))
+            // The token's end and whether it holds an exponent letter are found in one pass.
+            std::size_t end = i;
+            bool exponent_letter = false;
+            while (end < b.size()) {
+                const unsigned char d = static_cast<unsigned char>(b[end]);
+                if (is_pdf_delimiter_or_whitespace(d)) break;
+                exponent_letter |= (d | 0x20) == 'e';
+                ++end;
+            }
+            const std::string_view text = b.substr(i, end - i);
+            i = end;
+            if (text.size() < 39 && !exponent_letter) continue;
+            // Every numeric spelling starts with a digit, sign, point, i or n.
+            if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' ||
+                  c == 'N'))
                 continue;
             if (auto v = parse_bare_double(text)) {
                 if (*v != 0.0 && std::isfinite(*v) && std::fabs(*v) < 1.175e-38) {

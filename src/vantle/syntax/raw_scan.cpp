@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -41,8 +42,20 @@ std::size_t skip_one_eol(std::string_view bytes, std::size_t p) {
     return p;
 }
 
+// Eight bytes at a time: the header search walks every line of the file, stream data included,
+// and binary data has long lines.
 std::size_t line_end(std::string_view bytes, std::size_t p) {
-    while (p < bytes.size() && !is_eol_byte(at(bytes, p))) ++p;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    constexpr std::uint64_t kLf = kOnes * '\n', kCr = kOnes * '\r';
+    const std::size_t n = bytes.size();
+    while (p + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + p, sizeof word);
+        const std::uint64_t lf = word ^ kLf, cr = word ^ kCr;
+        if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;  // some byte is CR or LF
+        p += 8;
+    }
+    while (p < n && !is_eol_byte(at(bytes, p))) ++p;
     return p;
 }
 
@@ -555,6 +568,7 @@ PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimit
         RawParser parser(bytes, header->obj_end, limits.max_reference_depth, parser_node_limit(limits), bound);
         parser.findings = &loc.findings;
         parser.keep_nested = false;
+        parser.kept_top_level_key = "Length";
         auto value = parser.parse_value();
         index.value_nodes = saturating_add(index.value_nodes, parser.nodes);
         std::size_t continue_at = header->obj_end;

@@ -380,7 +380,7 @@ std::optional<RawValue> RawParser::parse_value() {
             if (!v || !count_node()) return std::nullopt;
             if (opened) {
                 if (stack.size() >= maximum_depth) return std::nullopt;
-                stack.push_back(Frame{std::move(*v), std::nullopt});
+                stack.emplace_back(std::move(*v));
                 continue;
             }
             if (findings) record_scalar_findings(*v, found);
@@ -389,11 +389,12 @@ std::optional<RawValue> RawParser::parse_value() {
         if (stack.empty()) return finish(std::move(*done));
         Frame& parent = stack.back();
         ++parent.size;
-        const bool kept = keep_nested || stack.size() == 1;
+        const bool top = stack.size() == 1;
         if (auto* arr = std::get_if<RawArray>(&parent.container.value)) {
-            if (kept) arr->push_back(std::move(*done));
+            if (keep_nested || top) arr->push_back(std::move(*done));
         } else {
             if (done->kind() != RawValue::Kind::Null) ++parent.non_null;
+            const bool kept = top ? !kept_top_level_key || *parent.key == *kept_top_level_key : keep_nested;
             if (kept) std::get<RawDictionary>(parent.container.value).emplace_back(std::move(*parent.key), std::move(*done));
             parent.key.reset();
         }

@@ -116,6 +116,9 @@ public:
     // When false, containers inside the top-level value are counted but not filled: they come
     // back empty, for a caller that reads only the top level (a stream's /Length) and the findings.
     bool keep_nested = true;
+    // When set, a top-level dictionary keeps only the entry with this key (with keep_nested off,
+    // a caller reading one entry then builds nothing else).
+    std::optional<std::string_view> kept_top_level_key;
 
     void skip_space_and_comments();
     // One complete value; nothing when the bytes do not form one within the limits. The node count

@@ -3,6 +3,7 @@
 // stray white space or wrong offsets, non-hex bytes inside hex strings); the byte-level rules keep
 // reading the original.
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -460,10 +461,18 @@ bool repair_xref_offsets(std::string& copy) {
 }
 
 bool repair_hex_strings(std::string& copy) {
+    // Only these bytes start something this pass acts on; runs of any other are stepped over.
+    static constexpr auto kStarts = [] {
+        std::array<bool, 256> starts{};
+        for (const unsigned char c : {'(', '%', 's', '<'}) starts[c] = true;
+        return starts;
+    }();
     bool changed = false;
     const std::size_t n = copy.size();
     std::size_t p = 0;
     while (p < n) {
+        while (p < n && !kStarts[at(copy, p)]) ++p;
+        if (p >= n) break;
         const unsigned char c = at(copy, p);
         if (c == '(') {
             std::size_t depth = 1;

@@ -86,6 +86,21 @@ TEST(RawParser, FindingsWhileParsingMatchTheWalk) {
             EXPECT_EQ(top->integer_entry("Length"), built->integer_entry("Length")) << text.substr(0, 60);
             EXPECT_EQ(top->as_dictionary()->size(), built->as_dictionary()->size());
         }
+
+        // The raw scan keeps only /Length of the top level: the same findings, nodes and length.
+        RawParser length_only(text, 0, 256, 1000000);
+        RawValueFindings recorded_length_only;
+        length_only.findings = &recorded_length_only;
+        length_only.keep_nested = false;
+        length_only.kept_top_level_key = "Length";
+        const auto kept = length_only.parse_value();
+        EXPECT_EQ(kept.has_value(), built.has_value()) << text.substr(0, 60);
+        EXPECT_EQ(recorded_length_only, walked) << text.substr(0, 60);
+        EXPECT_EQ(length_only.nodes, full.nodes) << text.substr(0, 60);
+        if (kept && built && built->is_dictionary()) {
+            EXPECT_EQ(kept->integer_entry("Length"), built->integer_entry("Length")) << text.substr(0, 60);
+            for (const auto& entry : *kept->as_dictionary()) EXPECT_EQ(entry.first, "Length");
+        }
     }
 }
 

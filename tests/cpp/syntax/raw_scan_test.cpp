@@ -412,5 +412,19 @@ TEST(RawScan, Helpers) {
     EXPECT_FALSE(trailer_id(*no_array));
 }
 
+// The header search steps over lines a word at a time: a line may end at any byte of a word, and
+// bytes one bit away from CR or LF end nothing.
+TEST(RawScan, HeaderAfterALineEndingAtAnyByte) {
+    for (const std::string eol : {"\n", "\r", "\r\n"}) {
+        for (std::size_t length = 0; length < 20; ++length) {
+            std::string line = "%";
+            for (std::size_t i = 0; i < length; ++i) line += "\x0B\x0C\x8A\x8D\x0E\xFF\x09"[i % 7];
+            const std::string bytes = line + eol + "12 0 obj\n<<>>\nendobj\n";
+            EXPECT_EQ(find_header_from(bytes, 0), line.size() + eol.size()) << length << " " << eol.size();
+            EXPECT_EQ(find_header_from(line + "\x0B" "12 0 obj\n", 0), std::string_view::npos) << length;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantle::syntax
