@@ -1,6 +1,7 @@
 #include "vantle/pdf/load_check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -12,18 +13,18 @@ namespace vantle::pdf {
 
 namespace {
 
-bool is_space(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// Byte classes by table: every object's dictionary is read here, byte by byte.
+enum ByteClass : std::uint8_t { kRegular = 0, kSpace = 1, kDelimiter = 2 };
+constexpr auto kByteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) classes[c] = kSpace;
+    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) classes[c] = kDelimiter;
+    return classes;
+}();
 
-bool is_delimiter(unsigned char c) {
-    switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool ends_token(unsigned char c) { return is_space(c) || is_delimiter(c); }
+bool is_space(unsigned char c) { return kByteClasses[c] == kSpace; }
+bool is_delimiter(unsigned char c) { return kByteClasses[c] == kDelimiter; }
+bool ends_token(unsigned char c) { return kByteClasses[c] != kRegular; }
 
 int hex_digit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -188,7 +189,10 @@ private:
 
     std::string name() {
         ++p_;  // the slash
-        std::string out;
+        // The bytes before any escape are taken at once.
+        const std::size_t start = p_;
+        while (p_ < b_.size() && !ends_token(static_cast<unsigned char>(b_[p_])) && b_[p_] != '#') ++p_;
+        std::string out(b_.substr(start, p_ - start));
         while (p_ < b_.size() && !ends_token(static_cast<unsigned char>(b_[p_]))) {
             const auto c = static_cast<unsigned char>(b_[p_]);
             if (c == '#' && p_ + 2 < b_.size()) {

@@ -114,6 +114,10 @@ std::optional<RawValue> RawParser::parse_name() {
     if (peek() != '/') return std::nullopt;
     ++position;
     RawName name;
+    // The bytes before any escape are taken at once.
+    const std::size_t start = position;
+    while (!at_end() && is_regular(peek()) && peek() != '#') ++position;
+    name.bytes.assign(bytes.data() + start, position - start);
     while (!at_end()) {
         const unsigned char c = peek();
         if (!is_regular(c)) break;
