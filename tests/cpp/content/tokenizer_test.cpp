@@ -197,6 +197,22 @@ TEST(SyntaxLimits, HexStringsNamesAndDenormals) {
     EXPECT_FALSE(b.has_non_hex_character);
     EXPECT_FALSE(b.has_odd_hex_string);
 
+    // Two-character spellings, the usual glyph string, read by a shortcut.
+    const struct {
+        const char* content;
+        bool non_hex, odd;
+    } short_strings[] = {
+        {"[<0A>-3<ff>] TJ", false, false}, {"[<0G>] TJ", true, false}, {"[<G0>] TJ", true, false},
+        {"[< A>] TJ", false, true},        {"[<A >] TJ", false, true}, {"[<0A1>] TJ", false, true},
+        {"<0A", false, false},  // unterminated: unbalanced, so nothing is reported
+    };
+    for (const auto& c : short_strings) {
+        vc::ContentExecutionSummary s;
+        vc::inspect_balanced_content_syntax_limits(c.content, "c", std::nullopt, s);
+        EXPECT_EQ(s.has_non_hex_character, c.non_hex) << c.content;
+        EXPECT_EQ(s.has_odd_hex_string, c.odd) << c.content;
+    }
+
     vc::ContentExecutionSummary c;
     vc::inspect_content_syntax_limits("/" + std::string(127, 'n') + " /" + std::string(128, 'n') + " 1e-40 0.0 1e-30 -2e-45 x",
                                       "page 2", std::nullopt, c);
