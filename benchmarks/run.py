@@ -19,8 +19,10 @@ Then the documents of two real producers in ../shared/realdocs, each validated a
 profiles it claims (`validate_claims`), beside `qpdf --check` and beside the floor of inflating
 every Flate stream of the file once with zlib; the corpus again, file by file, for the median time
 per file, and the command line over it with --jobs 1 and 2; and, when the C++ tool is built
-(`--build-tool` builds it), the content walk's throughput in MB of decoded content per second.
-The last table checks the performance goals.
+(`--build-tool` builds it), the content walk's throughput in MB of decoded content per second,
+and what qpdf alone takes to read every object of each realdoc and of text-1000p and to free them,
+with the heap it holds meanwhile: no validation can take less, since every object is read
+through qpdf. The last table checks the performance goals.
 
 Usage: run.py [--quick] [--runs N] [--no-corpus] [--build-tool | --no-tool] [--json OUT]
 `--quick` uses fewer runs and one pass over every third corpus file, and finishes in under a
@@ -43,6 +45,8 @@ CORPUS = REPO.parent / "shared" / "corpus"
 REALDOCS = REPO.parent / "shared" / "realdocs"
 TOOL_DIR = REPO / "build" / "bench" / "tools"
 TOOL = TOOL_DIR / "content_walk_bench"
+# qpdf alone reading every object and freeing them: the floor our reader sets under any validation.
+READER_TOOL = TOOL_DIR / "reader_floor_bench"
 INPUTS_VERSION = "1"  # bump when the generated inputs change
 
 XMP_HEAD = (
@@ -376,11 +380,17 @@ def build_tool() -> bool:
     TOOL_DIR.mkdir(parents=True, exist_ok=True)
     configure = ["cmake", "-S", str(REPO), "-B", str(TOOL_DIR), "-G", "Ninja", "-DVANTLE_BUILD_TOOLS=ON",
                  "-DVANTLE_BUILD_PYTHON=OFF", "-DCMAKE_BUILD_TYPE=Release"]
-    build = ["cmake", "--build", str(TOOL_DIR), "--target", "content_walk_bench"]
+    build = ["cmake", "--build", str(TOOL_DIR), "--target", "content_walk_bench", "reader_floor_bench"]
     for cmd in (configure, build):
         if subprocess.run(cmd, stdout=subprocess.DEVNULL).returncode != 0:
             return False
     return TOOL.exists()
+
+
+def reader_floor(paths: list[Path], runs: int) -> list[dict]:
+    out = subprocess.run([str(READER_TOOL), "--runs", str(runs)] + [str(p) for p in paths], capture_output=True,
+                         text=True)
+    return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
 
 
 def content_walk(paths: list[Path], runs: int) -> list[dict]:
@@ -499,7 +509,7 @@ def main() -> int:
         print(f"Command line over the corpus: --jobs 1 {one:.2f} s, --jobs 2 {two:.2f} s, speed-up {one / two:.2f}x.")
         goals.append(("command line over the corpus: --jobs 2 speed-up", f"{one / two:.2f}", ">= 1.8", one / two >= 1.8))
 
-    if not a.no_tool and not TOOL.exists() and a.build_tool:
+    if not a.no_tool and not (TOOL.exists() and READER_TOOL.exists()) and a.build_tool:
         print("building the content-walk tool ...", file=sys.stderr)
         build_tool()
     if TOOL.exists() and not a.no_tool:
@@ -516,6 +526,25 @@ def main() -> int:
                           text["walk_mb_per_s"] >= 150))
     elif not a.no_tool:
         print(f"\n(content walk: {TOOL} is not built; run with --build-tool)")
+    if READER_TOOL.exists() and not a.no_tool and REALDOCS.exists():
+        # What qpdf alone needs to read each file: a validation cannot take less than this, since it
+        # reads every object through qpdf.
+        floor_inputs = sorted(REALDOCS.glob("*.pdf")) + [p for p, _ in inputs["text-1000p"]]
+        floors = reader_floor(floor_inputs, max(runs, 9))
+        report["reader_floor"] = floors
+        docs_by_name = {d["file"]: d for d in report.get("realdocs", [])}
+        rows = []
+        for f in floors:
+            name = Path(f["file"]).name
+            d = docs_by_name.get(name)
+            reader_s = (f["parse_ms"] + f["free_ms"]) / 1000
+            rows.append([name, f"{f['parse_ms']:.1f}", f"{f['free_ms']:.1f}",
+                         f"{reader_s / d['qpdf_check_s']:.2f}" if d else "—",
+                         f"{reader_s / d['inflate_s']:.1f}" if d and d["inflate_s"] else "—",
+                         f"{f['heap_kib'] / 1024:.1f}", f"{2 * f['bytes'] / (1 << 20):.1f}"])
+        print()
+        print_table(["file", "qpdf reads every object (ms)", "qpdf frees them (ms)", "both / qpdf --check",
+                     "both / inflating", "heap qpdf holds (MiB)", "2x file size (MiB)"], rows)
 
     text_row = next((r for r in results if r["input"] == "text-1000p"), None)
     if text_row:
