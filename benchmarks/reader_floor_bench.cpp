@@ -38,6 +38,24 @@ std::size_t heap_in_use() {
     return m.uordblks + m.hblkhd;
 }
 
+// The path as a JSON string body: quotes, backslashes and control bytes escaped.
+std::string json_text(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 double median_ms(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -81,7 +99,7 @@ int main(int argc, char** argv) {
         }
         std::printf("{\"file\": \"%s\", \"bytes\": %zu, \"objects\": %zu, \"parse_ms\": %.3f, \"free_ms\": %.3f, "
                     "\"heap_kib\": %zu}\n",
-                    path.c_str(), bytes.size(), objects, median_ms(parse), median_ms(release), held / 1024);
+                    json_text(path).c_str(), bytes.size(), objects, median_ms(parse), median_ms(release), held / 1024);
     }
     return 0;
 }
