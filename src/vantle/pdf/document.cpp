@@ -241,6 +241,10 @@ struct Document::Impl {
     std::unordered_map<std::string, ObjectPtr> names;
 
     std::ptrdiff_t find(PdfObjectId id) const {
+        // Most files number their objects 1, 2, 3 ... without gaps: object n then stands at n - 1.
+        // The ids are sorted and distinct, so a match there is the one the search would find.
+        if (const std::size_t guess = std::size_t{id.object_number} - 1; guess < ids.size() && ids[guess] == id)
+            return static_cast<std::ptrdiff_t>(guess);
         auto it = std::lower_bound(ids.begin(), ids.end(), id);
         if (it == ids.end() || *it != id) return -1;
         return it - ids.begin();

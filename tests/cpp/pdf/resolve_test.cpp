@@ -87,6 +87,37 @@ TEST(Resolve, CyclesFailWithTheConfiguredDepth) {
     EXPECT_EQ(l.error().limit, 1000u);
 }
 
+// Objects numbered without gaps are found at their place; gaps, later generations and object 0
+// fall back to the search, and an id that is not there is absent either way.
+TEST(Document, LookupWithAndWithoutGaps) {
+    Table objects = {{id(1), make_integer(1)},
+                     {id(2), make_integer(2)},
+                     {PdfObjectId{2, 1}, make_integer(21)},
+                     {id(5), make_integer(5)},
+                     {PdfObjectId{7, 3}, make_integer(73)}};
+    const struct {
+        PdfObjectId id;
+        std::optional<std::int64_t> value;
+    } cases[] = {{id(1), 1},  {id(2), 2},         {PdfObjectId{2, 1}, 21}, {id(3), {}},
+                 {id(4), {}}, {id(5), 5},         {PdfObjectId{5, 1}, {}}, {id(7), {}},
+                 {PdfObjectId{7, 3}, 73}, {id(0), {}}, {id(4000000000u), {}}};
+    for (const bool with_object_zero : {false, true}) {
+        Table table = objects;
+        if (with_object_zero) table.emplace_back(id(0), make_integer(0));  // shifts every place by one
+        auto d = doc(std::move(table));
+        for (const auto& c : cases) {
+            const Object* o = d->object(c.id);
+            const std::optional<std::int64_t> expected = c.id == id(0) && with_object_zero ? 0 : c.value;
+            if (!expected) {
+                EXPECT_EQ(o, nullptr) << c.id.object_number << " " << c.id.generation;
+            } else {
+                ASSERT_NE(o, nullptr) << c.id.object_number << " " << c.id.generation;
+                EXPECT_EQ(o->as_integer(), expected) << c.id.object_number << " " << c.id.generation;
+            }
+        }
+    }
+}
+
 TEST(Resolve, MissingObjectsAreAbsentExceptThroughResolve) {
     auto d = doc({{id(1), ref(2)}, {id(3), make_string("")}, {id(4), make_string("x")}});
     const ObjectPtr dangling = ref(9);
