@@ -78,14 +78,12 @@ void decode_literal(std::string_view b, std::size_t& i, std::string& out) {
     }
 }
 
-// "<XY>" at b[i], one byte and the most common string in shown arrays: appends the byte and steps
-// past it. False, with nothing read, for any other spelling.
+// "<XY>" at b[i]: appends the byte and steps past it. False, with nothing read, for any other
+// spelling.
 bool decode_one_byte_hex(std::string_view b, std::size_t& i, std::string& out) {
-    if (i + 3 >= b.size() || b[i + 3] != '>') return false;
-    const int h = hex_digit_value(static_cast<unsigned char>(b[i + 1]));
-    const int l = hex_digit_value(static_cast<unsigned char>(b[i + 2]));
-    if ((h | l) < 0) return false;
-    out.push_back(static_cast<char>(h * 16 + l));
+    const int value = one_byte_hex_value(b, i);
+    if (value < 0) return false;
+    out.push_back(static_cast<char>(value));
     i += 4;
     return true;
 }

@@ -183,10 +183,7 @@ bool scan_content_syntax(std::string_view b, std::string_view context, std::opti
                 i += 2;
                 continue;
             }
-            // "<XY>", one byte and the most common string in shown arrays: even and all digits.
-            if (i + 3 < b.size() && b[i + 3] == '>' &&
-                (hex_digit_value(static_cast<unsigned char>(b[i + 1])) |
-                 hex_digit_value(static_cast<unsigned char>(b[i + 2]))) >= 0) {
+            if (one_byte_hex_value(b, i) >= 0) {  // "<XY>": even and all digits
                 i += 4;
                 continue;
             }

@@ -1,4 +1,4 @@
-// Raw content-stream syntax: a small lexer, inline-image splitting, the balance test, the d0/d1
+// Raw content-stream syntax: a small lexer, inline-image splitting, the d0/d1
 // rewrite and the operator and rendering-intent lists. Pure functions of bytes.
 #pragma once
 
@@ -11,18 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "vantle/core/byte_classes.hpp"
+
 namespace vantle::content {
 
-// Character classes by table: the lexers ask for every byte of every content stream.
+// Hexadecimal digit values by table: the lexers ask for every byte of every content stream.
 namespace detail {
-enum : std::uint8_t { kWhitespace = 1, kDelimiter = 2 };
-constexpr std::array<std::uint8_t, 256> make_character_classes() {
-    std::array<std::uint8_t, 256> t{};
-    for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) t[c] = kWhitespace;
-    for (unsigned char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[c] = kDelimiter;
-    return t;
-}
-inline constexpr std::array<std::uint8_t, 256> kCharacterClasses = make_character_classes();
 constexpr std::array<std::int8_t, 256> make_hex_values() {
     std::array<std::int8_t, 256> t{};
     for (auto& v : t) v = -1;
@@ -33,11 +27,19 @@ constexpr std::array<std::int8_t, 256> make_hex_values() {
 inline constexpr std::array<std::int8_t, 256> kHexValues = make_hex_values();
 }  // namespace detail
 
-inline bool is_pdf_whitespace(unsigned char c) { return detail::kCharacterClasses[c] == detail::kWhitespace; }
-inline bool is_pdf_delimiter(unsigned char c) { return detail::kCharacterClasses[c] == detail::kDelimiter; }
-inline bool is_pdf_delimiter_or_whitespace(unsigned char c) { return detail::kCharacterClasses[c] != 0; }
+inline bool is_pdf_whitespace(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::WhiteSpace; }
+inline bool is_pdf_delimiter(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::Delimiter; }
+inline bool is_pdf_delimiter_or_whitespace(unsigned char c) { return pdf_byte_class(c) != PdfByteClass::Regular; }
 // The value of a hexadecimal digit, or -1.
 inline int hex_digit_value(unsigned char c) { return detail::kHexValues[c]; }
+// The byte of the hexadecimal string "<XY>" at b[i], one byte and the most common string in shown
+// arrays; -1 for any other spelling.
+inline int one_byte_hex_value(std::string_view b, std::size_t i) {
+    if (i + 3 >= b.size() || b[i + 3] != '>') return -1;
+    const int h = hex_digit_value(static_cast<unsigned char>(b[i + 1]));
+    const int l = hex_digit_value(static_cast<unsigned char>(b[i + 2]));
+    return (h | l) < 0 ? -1 : h * 16 + l;
+}
 
 enum class ContentTokenKind : std::uint8_t { Name, Bare, OpenArray, CloseArray, Other };
 

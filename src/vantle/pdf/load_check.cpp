@@ -1,30 +1,21 @@
 #include "vantle/pdf/load_check.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "vantle/core/byte_classes.hpp"
 #include "vantle/pdf/filters.hpp"
 
 namespace vantle::pdf {
 
 namespace {
 
-// Byte classes by table: every object's dictionary is read here, byte by byte.
-enum ByteClass : std::uint8_t { kRegular = 0, kSpace = 1, kDelimiter = 2 };
-constexpr auto kByteClasses = [] {
-    std::array<std::uint8_t, 256> classes{};
-    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) classes[c] = kSpace;
-    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) classes[c] = kDelimiter;
-    return classes;
-}();
-
-bool is_space(unsigned char c) { return kByteClasses[c] == kSpace; }
-bool is_delimiter(unsigned char c) { return kByteClasses[c] == kDelimiter; }
-bool ends_token(unsigned char c) { return kByteClasses[c] != kRegular; }
+bool is_space(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::WhiteSpace; }
+bool is_delimiter(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::Delimiter; }
+bool ends_token(unsigned char c) { return pdf_byte_class(c) != PdfByteClass::Regular; }
 
 int hex_digit(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -3,7 +3,6 @@
 // (hex digits, literal lengths, integers beyond 64 bits), so the scanner keeps its own parser.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +12,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "vantle/core/byte_classes.hpp"
 
 namespace vantle::syntax {
 
@@ -83,21 +84,12 @@ struct RawValue {
     bool name_entry_is(std::string_view key, std::string_view name) const;
 };
 
-// Byte classes of PDF syntax, by table: the scanners test them on every byte of the file.
-namespace detail {
-enum RawByteClass : std::uint8_t { kRawRegular = 0, kRawWhiteSpace = 1, kRawDelimiter = 2 };
-inline constexpr auto kRawByteClasses = [] {
-    std::array<std::uint8_t, 256> classes{};
-    for (const unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) classes[c] = kRawWhiteSpace;
-    for (const unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) classes[c] = kRawDelimiter;
-    return classes;
-}();
-}  // namespace detail
-inline bool is_white_space(unsigned char c) { return detail::kRawByteClasses[c] == detail::kRawWhiteSpace; }
+// Byte classes of PDF syntax.
+inline bool is_white_space(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::WhiteSpace; }
 inline bool is_eol_byte(unsigned char c) { return c == '\r' || c == '\n'; }
 inline bool is_horizontal_space(unsigned char c) { return c == 0 || c == '\t' || c == '\f' || c == ' '; }
-inline bool is_delimiter(unsigned char c) { return detail::kRawByteClasses[c] == detail::kRawDelimiter; }
-inline bool is_regular(unsigned char c) { return detail::kRawByteClasses[c] == detail::kRawRegular; }
+inline bool is_delimiter(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::Delimiter; }
+inline bool is_regular(unsigned char c) { return pdf_byte_class(c) == PdfByteClass::Regular; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 int hex_digit_value(unsigned char c);  // -1 when not a hexadecimal digit
 

@@ -74,32 +74,28 @@ TEST(RawParser, FindingsWhileParsingMatchTheWalk) {
         RawValueFindings walked;
         if (built) collect_value_findings(*built, walked);
 
-        RawParser flat(text, 0, 256, 1000000);
-        RawValueFindings recorded;
-        flat.findings = &recorded;
-        flat.keep_nested = false;
-        const auto top = flat.parse_value();
-        EXPECT_EQ(top.has_value(), built.has_value()) << text.substr(0, 60);
-        EXPECT_EQ(recorded, walked) << text.substr(0, 60);
-        EXPECT_EQ(flat.nodes, full.nodes) << text.substr(0, 60);
-        if (top && built && built->is_dictionary()) {
-            EXPECT_EQ(top->integer_entry("Length"), built->integer_entry("Length")) << text.substr(0, 60);
-            EXPECT_EQ(top->as_dictionary()->size(), built->as_dictionary()->size());
-        }
-
-        // The raw scan keeps only /Length of the top level: the same findings, nodes and length.
-        RawParser length_only(text, 0, 256, 1000000);
-        RawValueFindings recorded_length_only;
-        length_only.findings = &recorded_length_only;
-        length_only.keep_nested = false;
-        length_only.kept_top_level_key = "Length";
-        const auto kept = length_only.parse_value();
-        EXPECT_EQ(kept.has_value(), built.has_value()) << text.substr(0, 60);
-        EXPECT_EQ(recorded_length_only, walked) << text.substr(0, 60);
-        EXPECT_EQ(length_only.nodes, full.nodes) << text.substr(0, 60);
-        if (kept && built && built->is_dictionary()) {
-            EXPECT_EQ(kept->integer_entry("Length"), built->integer_entry("Length")) << text.substr(0, 60);
-            for (const auto& entry : *kept->as_dictionary()) EXPECT_EQ(entry.first, "Length");
+        // Filling only the top level, then (as the raw scan does) keeping only its /Length: the
+        // same findings, nodes and length either way.
+        for (const std::optional<std::string_view> kept_key :
+             {std::optional<std::string_view>(), std::optional<std::string_view>("Length")}) {
+            const std::string what = text.substr(0, 60) + (kept_key ? " (only /Length)" : "");
+            RawParser flat(text, 0, 256, 1000000);
+            RawValueFindings recorded;
+            flat.findings = &recorded;
+            flat.keep_nested = false;
+            flat.kept_top_level_key = kept_key;
+            const auto top = flat.parse_value();
+            EXPECT_EQ(top.has_value(), built.has_value()) << what;
+            EXPECT_EQ(recorded, walked) << what;
+            EXPECT_EQ(flat.nodes, full.nodes) << what;
+            if (top && built && built->is_dictionary()) {
+                EXPECT_EQ(top->integer_entry("Length"), built->integer_entry("Length")) << what;
+                if (!kept_key) {
+                    EXPECT_EQ(top->as_dictionary()->size(), built->as_dictionary()->size()) << what;
+                } else {
+                    for (const auto& entry : *top->as_dictionary()) EXPECT_EQ(entry.first, "Length") << what;
+                }
+            }
         }
     }
 }
