@@ -269,7 +269,7 @@ std::set<std::uint32_t> cff_program_cids(const ParsedCffProgram& parsed) {
 
 bool is_simple_type1(const std::string& subtype) { return subtype == "Type1" || subtype == "MMType1"; }
 
-// 1. PDF/A: .notdef selected by a rendered byte or CID, whether visible or embedded or not.
+// PDF/A: .notdef selected by a rendered byte or CID, whether visible or embedded or not.
 PdfResult<Unit> Checks::notdef_pdfa(const FontRecord& record) {
     if (record.shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -290,7 +290,7 @@ PdfResult<Unit> Checks::notdef_pdfa(const FontRecord& record) {
     return Unit{};
 }
 
-// 2. PDF/UA-1: the same over every text run, invisible ones included.
+// PDF/UA-1: the same over every text run, invisible ones included.
 PdfResult<Unit> Checks::notdef_pdfua(const FontRecord& record) {
     if (record.text_runs.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -319,7 +319,7 @@ PdfResult<Unit> Checks::notdef_pdfua(const FontRecord& record) {
     return Unit{};
 }
 
-// 3. TrueType: the cmap selects the glyph of each byte.
+// TrueType: the cmap selects the glyph of each byte.
 PdfResult<Unit> Checks::truetype(const FontRecord& record) {
     if (!record.embedded || record.subtype != "TrueType" || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -366,7 +366,7 @@ PdfResult<Unit> Checks::truetype(const FontRecord& record) {
     return Unit{};
 }
 
-// 4. Type 1 (FontFile): glyph names against the program's charstrings.
+// Type 1 (FontFile): glyph names against the program's charstrings.
 PdfResult<Unit> Checks::type1(const FontRecord& record) {
     if (!record.embedded || !is_simple_type1(record.subtype) || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -403,7 +403,7 @@ PdfResult<Unit> Checks::type1(const FontRecord& record) {
     return Unit{};
 }
 
-// 5. Type 3: every named glyph needs a glyph procedure.
+// Type 3: every named glyph needs a glyph procedure.
 PdfResult<Unit> Checks::type3(const FontRecord& record) {
     if (record.subtype != "Type3" || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -435,7 +435,7 @@ PdfResult<Unit> Checks::type3(const FontRecord& record) {
     return Unit{};
 }
 
-// 6. Type 1 fonts embedded as a CFF program (FontFile3 /Type1C).
+// Type 1 fonts embedded as a CFF program (FontFile3 /Type1C).
 PdfResult<Unit> Checks::cff_type1(const FontRecord& record) {
     if (!record.embedded || !is_simple_type1(record.subtype) || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -558,7 +558,7 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
     return Unit{};
 }
 
-// 10. A subset's rendered glyphs must be listed in its /CharSet.
+// A subset's rendered glyphs must be listed in its /CharSet.
 PdfResult<Unit> Checks::type1_subset_charset(const FontRecord& record) {
     if (!is_simple_type1(record.subtype) || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
@@ -610,7 +610,7 @@ struct SubsetCidSet {
     std::string_view bits;
 };
 
-// 12. Rendered CIDs of a visible subset CIDFont must be in its /CIDSet.
+// Rendered CIDs of a visible subset CIDFont must be in its /CIDSet.
 PdfResult<Unit> Checks::rendered_cid_set(const FontRecord& record) {
     if (!record.visible || record.subtype != "Type0" || record.shown_bytes.empty() ||
         record.rendered_cids != FontRecord::Cids::Decoded)
@@ -634,7 +634,7 @@ PdfResult<Unit> Checks::rendered_cid_set(const FontRecord& record) {
     return Unit{};
 }
 
-// 13. PDF/UA-1: every CID the program holds must be in the /CIDSet.
+// PDF/UA-1: every CID the program holds must be in the /CIDSet.
 PdfResult<Unit> Checks::program_cid_set(const FontRecord& record) {
     if (record.subtype != "Type0") return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));

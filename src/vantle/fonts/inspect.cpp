@@ -131,8 +131,8 @@ public:
 
     PdfResult<Unit> record_font(const ResourceKey& key, const ObjectPtr& object, const std::string& description,
                                 std::int64_t mode);
-    // Step 4 of the inspection: a font's shown bytes and text runs as the content walk recorded
-    // them, their distinct bytes, and for Type 0 fonts the distinct CIDs through the CMap.
+    // A font's shown bytes and text runs as the content walk recorded them, their distinct bytes,
+    // and for Type 0 fonts the distinct CIDs through the CMap.
     void record_shown_text(const content::FontUse& use);
     PdfResult<Unit> decode_rendered_cids();
     PdfResult<Unit> scan_embedded_cmaps();
