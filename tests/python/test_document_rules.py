@@ -2,7 +2,7 @@
 import pytest
 
 import vantle
-from pdf_fixtures import HEADER, expand, minimal_pdf, xmp_packet
+from pdf_fixtures import HEADER, expand, flate, minimal_pdf, xmp_packet
 
 GOOD_XMP_1B = xmp_packet(part="1", conformance="B")
 
@@ -49,6 +49,38 @@ def test_metadata_rows_and_categories():
     assert by_rule["PDFA1B-METADATA-STRUCTURE-001"].object_id is None
     assert by_rule["PDFA1B-ID-SCHEMA-001"].category.value == "metadata"
     assert by_rule["PDFA1B-HEADER-BINARY-COMMENT-001"].category.value == "conformance"
+
+
+def _pdf_with_flate_metadata(xmp: bytes) -> bytes:
+    packed = flate(xmp)
+    template = (
+        b"{{header}}{{object 1 0}}\n<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>\nendobj\n"
+        b"{{object 2 0}}\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+        b"{{object 3 0}}\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>\nendobj\n"
+        b"{{object 4 0}}\n<< /Type /Metadata /Subtype /XML /Filter /FlateDecode /Length {{streamlen}} >>\nstream\n"
+        + packed + b"\nendstream\nendobj\n"
+        b"{{xref}}trailer\n<< /Size 5 /Root 1 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>] >>\n"
+        b"{{startxref}}\n%%EOF\n"
+    )
+    return expand(template)
+
+
+@pytest.mark.parametrize(
+    "profile,part,fails_filter,fails_part",
+    [
+        ("1b", "1", True, False),
+        ("2b", "2", False, False),
+        ("3b", "3", False, False),
+        # The compressed packet is still read: a wrong part is found through the filter.
+        ("2b", "1", False, True),
+    ],
+)
+def test_metadata_filter_is_forbidden_by_pdfa1_only(profile, part, fails_filter, fails_part):
+    report = validate(_pdf_with_flate_metadata(xmp_packet(part=part, conformance="B")), profile)
+    code = "PDFA" + profile.upper()
+    assert (f"{code}-METADATA-FILTER-001" in rules(report)) == fails_filter
+    assert (f"{code}-ID-PART-001" in rules(report)) == fails_part
+    assert not any("XMP-001" in r for r in rules(report))
 
 
 def test_metadata_that_is_a_dictionary():

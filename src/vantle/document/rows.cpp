@@ -124,7 +124,9 @@ constexpr R kMetadataStream[] = {
                       return finding_if(!metadata_structure_ok(in.document.catalog_metadata), in.document.xmp_object);
                   },
                   "catalog Metadata must resolve to a stream with /Type /Metadata and /Subtype /XML"),
-    check_row<In>("PDFA1B-METADATA-FILTER-001", P::kAllPdfA, kMetadata,
+    // ISO 19005-1 6.7.2 forbids a filtered metadata stream; ISO 19005-2 and -3 dropped the
+    // restriction, so a compressed packet there is decoded and checked like any other.
+    check_row<In>("PDFA1B-METADATA-FILTER-001", P::kPdfA1, kMetadata,
                   [](const In& in, const Ctx&) {
                       const CatalogMetadataStream& m = in.document.catalog_metadata;
                       return finding_if(m.is_stream && m.has_filter, in.document.xmp_object);

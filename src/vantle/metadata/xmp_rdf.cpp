@@ -16,6 +16,16 @@ bool is_rdf(const XmlNode& n, std::string_view local) { return n.ns == xmp_ns::k
 bool is_rdf(const XmlAttribute& a, std::string_view local) { return a.ns == xmp_ns::kRdf && a.local == local; }
 bool is_xml_lang(const XmlAttribute& a) { return a.ns == xmp_ns::kXml && a.local == "lang"; }
 
+// Writers before the 2004 XMP specification put a bare `about` on rdf:Description (the form of
+// the 1999 RDF drafts). On a node element it can only mean rdf:about; no other attribute without
+// a namespace is read this way.
+bool is_unqualified_about(const XmlAttribute& a) { return a.ns.empty() && a.local == "about"; }
+
+// An attribute of a node element that is RDF or XML syntax rather than one of its properties.
+bool is_node_syntax_attribute(const XmlAttribute& a) {
+    return a.ns == xmp_ns::kRdf || a.ns == xmp_ns::kXml || is_unqualified_about(a);
+}
+
 RdfTerm rdf_name_term(std::string_view ns, std::string_view local) {
     if (ns != xmp_ns::kRdf) return RdfTerm::Other;
     if (local == "li") return RdfTerm::Li;  // by far the most frequent
@@ -147,7 +157,7 @@ private:
         int identifiers = 0;
         const std::string_view* about = nullptr;
         for (const auto& a : e.attributes) {
-            switch (rdf_attribute_term(a)) {
+            switch (is_unqualified_about(a) ? RdfTerm::About : rdf_attribute_term(a)) {
                 case RdfTerm::Id:
                 case RdfTerm::About:
                 case RdfTerm::NodeId:
@@ -538,9 +548,12 @@ std::optional<std::string> XmpProperty::xml_lang() const {
 std::vector<XmpProperty> child_properties(const XmlTree& tree, std::size_t struct_node) {
     std::vector<XmpProperty> out;
     const XmlNode& n = tree.nodes[struct_node];
-    for (std::size_t i = 0; i < n.attributes.size(); ++i)
-        if (n.attributes[i].ns != xmp_ns::kRdf && n.attributes[i].ns != xmp_ns::kXml)
-            out.push_back(XmpProperty::attr(tree, struct_node, i));
+    const bool node_element = is_rdf(n, "Description");
+    for (std::size_t i = 0; i < n.attributes.size(); ++i) {
+        const XmlAttribute& a = n.attributes[i];
+        const bool identifier = node_element ? is_node_syntax_attribute(a) : (a.ns == xmp_ns::kRdf || a.ns == xmp_ns::kXml);
+        if (!identifier) out.push_back(XmpProperty::attr(tree, struct_node, i));
+    }
     for (std::size_t c : n.children)
         if (tree.nodes[c].kind == XmlNodeKind::Element) out.push_back(XmpProperty::element(tree, c));
     return out;
@@ -558,8 +571,7 @@ std::vector<XmpProperty> top_level_properties(const XmlTree& tree, std::size_t r
         const XmlNode& desc = tree.nodes[d];
         if (!is_rdf(desc, "Description")) continue;
         for (std::size_t i = 0; i < desc.attributes.size(); ++i)
-            if (desc.attributes[i].ns != xmp_ns::kRdf && desc.attributes[i].ns != xmp_ns::kXml)
-                out.push_back(XmpProperty::attr(tree, d, i));
+            if (!is_node_syntax_attribute(desc.attributes[i])) out.push_back(XmpProperty::attr(tree, d, i));
         for (std::size_t c : desc.children)
             if (tree.nodes[c].kind == XmlNodeKind::Element && !is_ignored_ix_changes_property(tree, c))
                 out.push_back(XmpProperty::element(tree, c));

@@ -45,7 +45,7 @@ constexpr CatalogueEntry kByFamily[] = {
     {"PDFA1B-INDIRECT-OBJECT-COUNT-001",                F::Document,     kAllPdfA},
     {"PDFA1B-INTEGER-RANGE-001",                        F::Document,     kAllPdfA},
     {"PDFA1B-LINEARIZED-TRAILER-ID-001",                F::Document,     kPdfA1},
-    {"PDFA1B-METADATA-FILTER-001",                      F::Document,     kAllPdfA},
+    {"PDFA1B-METADATA-FILTER-001",                      F::Document,     kPdfA1},
     {"PDFA1B-METADATA-STRUCTURE-001",                   F::Document,     kAllPdfA},
     {"PDFA1B-NAME-LENGTH-001",                          F::Document,     kAllPdfA},
     {"PDFA1B-POST-EOF-DATA-001",                        F::Document,     kAllPdfA},

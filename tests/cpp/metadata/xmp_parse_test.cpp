@@ -14,6 +14,7 @@ using testing::description;
 using testing::packet;
 using testing::parse_error;
 using testing::parse_ok;
+using testing::kNamespaces;
 using testing::with_properties;
 
 std::string nested(std::size_t depth, std::string_view leaf = "") {
@@ -278,6 +279,48 @@ TEST(XmpParse, AcceptedShapes) {
         R"(<dc:source><rdf:Description><rdf:value>v</rdf:value><priv:q>1</priv:q></rdf:Description></dc:source>)"
         R"(<xmpTPg:MaxPageSize rdf:parseType="Resource"><stDim:w>1</stDim:w><!-- c --></xmpTPg:MaxPageSize>)"
         R"(<priv:empty priv:a="1" xml:lang="en"/><priv:ref rdf:resource="http://x" priv:q="1"/>)"));
+}
+
+// Writers before 2004 put a bare `about` on rdf:Description. On a node element it reads as
+// rdf:about, with every rule rdf:about has; anywhere else, and for any other name, an attribute
+// without a namespace is still refused.
+TEST(XmpParse, UnqualifiedAboutOnNodeElement) {
+    const std::string ns(kNamespaces);
+    const auto node = [&](std::string_view attributes, std::string_view properties = "") {
+        return "<rdf:Description " + std::string(attributes) + ns + ">" + std::string(properties) + "</rdf:Description>";
+    };
+    struct Case {
+        const char* name;
+        std::string rdf;
+        std::string message;  // empty: parses
+    };
+    const std::vector<Case> cases = {
+        {"empty about", node(R"(about="" pdfaid:part="1")", "<pdfaid:conformance>B</pdfaid:conformance>"), ""},
+        {"uuid about, twice", node(R"(about="uuid:1")") + node(R"(rdf:about="uuid:1")"), ""},
+        {"mismatched with rdf:about", node(R"(about="uuid:1")") + node(R"(rdf:about="uuid:2")"),
+         "mismatched top-level rdf:about values"},
+        {"with rdf:about", node(R"(about="" rdf:about="")"),
+         "mutually exclusive rdf:about, rdf:ID, or rdf:nodeID attributes"},
+        {"with rdf:ID", node(R"(about="" rdf:ID="a")"),
+         "mutually exclusive rdf:about, rdf:ID, or rdf:nodeID attributes"},
+        {"nested node element", node(R"(about="")", R"(<dc:source><rdf:Description about=""><priv:q>1</priv:q></rdf:Description></dc:source>)"), ""},
+        {"other bare attribute", node(R"(about="" plain="1")"), "property \"plain\" has no XML namespace"},
+        {"on a property element", node(R"(rdf:about="")", R"(<dc:x rdf:resource="u" about="v"/>)"),
+         "qualifier has no XML namespace"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.message.empty()) {
+            const XmpMetadata md = parse_ok(packet(c.rdf));
+            EXPECT_TRUE(md.invalid_predefined_xmp_properties.empty());
+            EXPECT_TRUE(md.undefined_extension_xmp_properties.empty());
+        } else {
+            EXPECT_EQ(parse_error(packet(c.rdf)), c.message);
+        }
+    }
+    const XmpMetadata md = parse_ok(packet(node(R"(about="" pdfaid:part="1")", "<pdfaid:conformance>B</pdfaid:conformance>")));
+    EXPECT_EQ(md.pdfa_parts, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(md.pdfa_conformances, (std::vector<std::string>{"B"}));
 }
 
 // Content of white space alone is no content: a property element written with a line break

@@ -128,8 +128,9 @@ TEST(RuleCatalogue, FamilyNamesAreDistinct) {
 // that apply to the profile, the catalogue meets the totals of PDF/A-1b (134, the font id without a
 // check included) and PDF/UA-1 (104) exactly. For the other seven profiles the ids whose rows name
 // them outnumber the fixed totals: by 1 for PDF/A-1a (seven accessible-level ids beside the
-// conformance swap, against a total 6 above PDF/A-1b), by 10 for the b and u levels of parts 2 and
-// 3, and by 9 for their a levels (nine accessible-level ids, against a total 10 above the b level).
+// conformance swap, against a total 6 above PDF/A-1b), by 9 for the b and u levels of parts 2 and
+// 3, and by 8 for their a levels (nine accessible-level ids, against a total 10 above the b level).
+// (The totals of parts 2 and 3 still count the metadata Filter rule, which applies to part 1 only.)
 // No reading of the rows' profile columns closes these gaps without dropping ids whose rows name
 // those profiles explicitly, so the catalogue keeps every such id and the difference is stated here.
 TEST(RuleCatalogue, PerProfileCountsAgainstFixedTotals) {
@@ -140,8 +141,8 @@ TEST(RuleCatalogue, PerProfileCountsAgainstFixedTotals) {
         std::size_t ids_beyond_total;
     };
     const Case cases[] = {
-        {P::PdfA1b, 134, 0},  {P::PdfA1a, 140, 1},  {P::PdfA2b, 144, 10}, {P::PdfA2a, 154, 9}, {P::PdfA2u, 146, 10},
-        {P::PdfA3b, 146, 10}, {P::PdfA3a, 156, 9}, {P::PdfA3u, 148, 10}, {P::PdfUa1, 104, 0},
+        {P::PdfA1b, 134, 0},  {P::PdfA1a, 140, 1},  {P::PdfA2b, 144, 9}, {P::PdfA2a, 154, 8}, {P::PdfA2u, 146, 9},
+        {P::PdfA3b, 146, 9}, {P::PdfA3a, 156, 8}, {P::PdfA3u, 148, 9}, {P::PdfUa1, 104, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(vantle::short_code(c.profile)));
