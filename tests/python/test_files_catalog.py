@@ -9,7 +9,7 @@ import pikepdf
 import pytest
 
 import vantle
-from conftest import build_pdf, pdfa_xmp
+from conftest import build_pdf, pdfa_xmp, pdfua_xmp
 
 
 def with_attachment(part: str, data: bytes, *, mime: str | None, associate: bool, relationship: str | None) -> bytes:
@@ -71,3 +71,44 @@ def test_forbidden_catalog_entries_fail_pdfa2_only():
         "permissions dictionary contains a key other than /UR3 or /DocMDP")
     ids = {f.rule_id for f in vantle.validate_pdf_bytes(data, profile="1b").failures}
     assert not ids & {"PDFA1B-PAGE-BOUNDARY-001", "PDFA1B-CATALOG-REQUIREMENTS-001", "PDFA1B-PERMS-ENTRIES-001"}
+
+
+def with_open_action_file_spec(part: str, spec: str, *, indirect: bool) -> bytes:
+    """A GoToR /OpenAction whose /F is a file specification that embeds a file."""
+    xmp = pdfua_xmp() if part == "ua" else pdfa_xmp(part)
+    pdf = pikepdf.open(io.BytesIO(build_pdf(xmp=xmp, version="1.7")))
+    embedded = pdf.make_stream(b"attached\n", Type=pikepdf.Name.EmbeddedFile)
+    file_spec = pikepdf.Dictionary(Type=pikepdf.Name.Filespec, EF=pikepdf.Dictionary(F=embedded))
+    for key, value in (("F", "a.pdf"), ("UF", "")) if spec == "empty UF" else (("F", "a.pdf"),) if spec == "no UF" else ():
+        file_spec[pikepdf.Name("/" + key)] = pikepdf.String(value)
+    action = pikepdf.Dictionary(S=pikepdf.Name.GoToR, D=pikepdf.Array([0, pikepdf.Name.Fit]),
+                                F=pdf.make_indirect(file_spec) if indirect else file_spec)
+    pdf.Root.OpenAction = action
+    out = io.BytesIO()
+    pdf.save(out, object_stream_mode=pikepdf.ObjectStreamMode.disable, deterministic_id=True,
+             fix_metadata_version=False)
+    return out.getvalue()
+
+
+@pytest.mark.parametrize(
+    ("profile", "spec", "indirect", "rule", "message", "entries"),
+    [
+        # PDF/A-1 forbids embedded files wherever the specification is met.
+        ("1b", "no UF", False, "PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", "catalog /OpenAction /F contains an EF entry", 1),
+        # A direct specification inside the action is met by the actions walk only.
+        ("2b", "no UF", False, "PDFA2B-FILE-SPEC-F-AND-UF-001",
+         "catalog /OpenAction /F embedded-file specification is missing /F or /UF", 1),
+        ("ua1", "empty UF", False, "PDFUA1-FILE-SPEC-F-AND-UF-001",
+         "catalog /OpenAction /F embedded-file specification is missing or has an empty /F or /UF", 1),
+        # An indirect one is met by the object scan as well: the actions walk adds its own failure.
+        ("2b", "no UF", True, "PDFA2B-FILE-SPEC-F-AND-UF-001", "embedded-file specification is missing /F or /UF", 2),
+    ],
+)
+def test_file_specifications_reached_through_actions(profile, spec, indirect, rule, message, entries):
+    part = "ua" if profile == "ua1" else profile[0]
+    data = with_open_action_file_spec(part, spec, indirect=indirect)
+    report = vantle.validate_pdf_bytes(data, profile=profile)
+    found = [f for f in report.failures if f.rule_id == rule]
+    assert found, [f.rule_id for f in report.failures]
+    assert found[0].message == message
+    assert len(found) == entries

@@ -162,10 +162,10 @@ constexpr R kTaggedDocument[] = {
                   "the document catalog MarkInfo dictionary must contain boolean /Marked true"),
 };
 
-// Embedded files found by the catalog walk (the actions inspection adds its own when it lands).
+// Embedded files found by the catalog walk and through actions.
 constexpr R kEmbeddedFiles[] = {
     list_row<In>("PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", P::kPdfA1,
-                 [](const In& in, const Ctx&) { return &in.features.file_specs_with_embedded_files; }),
+                 [](const In& in, const Ctx&) { return &in.file_specs_with_embedded_files; }),
 };
 
 constexpr R kObjectLimits[] = {

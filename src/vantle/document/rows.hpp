@@ -21,6 +21,8 @@ struct RowInput {
     const syntax::ObjectLimitsSummary& object_limits;
     const structure::DocumentFeatureSummary& features;
     const content::ContentExecutionSummary& content;
+    // Every file specification that embeds a file: the catalog walk's, then the actions walk's.
+    const RuleFailures& file_specs_with_embedded_files;
 };
 
 // The groups of rows, as the driver's order places them.

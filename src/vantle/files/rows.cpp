@@ -39,6 +39,8 @@ constexpr R kOptionalContent[] = {
 // PDF/A-1 and PDF/A-2 documents.
 constexpr R kPdfA[] = {
     list_row<In>("PDFA1B-FILE-SPEC-F-AND-UF-001", P::kPdfA23, list<&S::file_specs_missing_f_or_uf>),
+    list_row<In>("PDFA1B-FILE-SPEC-F-AND-UF-001", P::kPdfA23,
+                 [](const In& in, const Ctx&) { return &in.action_file_specs_missing_f_or_uf; }),
     list_row<In>("PDFA1B-EMBEDDED-FILE-MIME-001", P::kPdfA3, list<&S::embedded_files_with_invalid_mime>),
     list_row<In>("PDFA1B-FILE-SPEC-AF-RELATIONSHIP-001", P::kPdfA3, list<&S::file_specs_missing_af_relationship>),
     list_row<In>("PDFA1B-FILE-SPEC-ASSOCIATION-001", P::kPdfA3, list<&S::file_specs_not_associated>),
@@ -49,6 +51,8 @@ constexpr R kPdfUa[] = {
     list_row<In>("PDFUA1-OPTIONAL-CONTENT-NAME-001", P::kPdfUa1, list<&S::optional_content_missing_names>),
     list_row<In>("PDFUA1-OPTIONAL-CONTENT-AS-001", P::kPdfUa1, list<&S::optional_content_as_entries>),
     list_row<In>("PDFUA1-FILE-SPEC-F-AND-UF-001", P::kPdfUa1, list<&S::file_specs_missing_or_empty_f_or_uf>),
+    list_row<In>("PDFUA1-FILE-SPEC-F-AND-UF-001", P::kPdfUa1,
+                 [](const In& in, const Ctx&) { return &in.action_file_specs_missing_or_empty_f_or_uf; }),
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUa) + 1> kGroups{{kOptionalContent, kPdfA, kPdfUa}};

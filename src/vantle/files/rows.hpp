@@ -11,6 +11,9 @@ namespace vantle::files {
 
 struct RowInput {
     const FileSummary& summary;
+    // File specifications that embed a file, met by the actions walk through an action's /F.
+    const RuleFailures& action_file_specs_missing_f_or_uf;
+    const RuleFailures& action_file_specs_missing_or_empty_f_or_uf;
 };
 
 // The groups of rows, as the driver's order places them.

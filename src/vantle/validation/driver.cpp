@@ -147,12 +147,26 @@ struct CollectContext {
     const ValidationPreparation& preparation;
     const InspectionSummary& inspections;
     RowSink& sink;
+    // The PDF/A-1 embedded-file rule reads the file specifications of both walks as one list.
+    const RuleFailures embedded_file_specs = joined(inspections.document_features.file_specs_with_embedded_files,
+                                                    inspections.actions.file_specs_with_embedded_files);
+
+    static RuleFailures joined(const RuleFailures& a, const RuleFailures& b) {
+        RuleFailures out = a;
+        out.insert(out.end(), b.begin(), b.end());
+        return out;
+    }
 
     const PdfDocument& doc() const { return preparation.normalized; }
     const structure::DocumentFeatureSummary& features() const { return inspections.document_features; }
 
     document::RowInput document_input() const {
-        return {doc(), inspections.header, inspections.object_limits, features(), inspections.content};
+        return {doc(), inspections.header, inspections.object_limits, features(), inspections.content,
+                embedded_file_specs};
+    }
+    files::RowInput files_input() const {
+        return {features().files, inspections.actions.file_specs_missing_f_or_uf,
+                inspections.actions.file_specs_missing_or_empty_f_or_uf};
     }
     metadata::RowInput metadata_input() const {
         return {doc().xmp ? &*doc().xmp : nullptr, doc().xmp_object, doc().info, doc().info_object};
@@ -228,10 +242,10 @@ const RuleGroup kPdfaGroups[] = {
     {"catalog restrictions", S::DocumentFeaturesComplete, false,
      VANTLE_ROWS(catalog, PdfA, {c.features().catalog_restrictions})},
     {"optional content", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(files, OptionalContent, {c.features().files})},
+     VANTLE_ROWS(files, OptionalContent, c.files_input())},
     {"signature references", S::DocumentFeaturesComplete, false,
      VANTLE_ROWS(catalog, SignatureReferences, {c.features().catalog_restrictions})},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, {c.features().files})},
+    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, c.files_input())},
     {"unicode names", S::UnicodeNames, false, VANTLE_ROWS(names, UnicodeNames,
                  names::RowInput(c.inspections.unicode_names,
                                  c.features().structure_tree.invalid_unicode_structure_types))},
@@ -270,7 +284,7 @@ const RuleGroup kPdfuaGroups[] = {
      VANTLE_ROWS(tables, TableKidsAndGrid, {c.features().tables})},
     {"alternatives and notes", S::DocumentFeaturesComplete, false,
      VANTLE_ROWS(structure, PdfUaAlternatives, {c.features()})},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfUa, {c.features().files})},
+    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfUa, c.files_input())},
     {"headings", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
     {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
     {"language", S::Content, false, VANTLE_ROWS(language, PdfUa, c.language_input())},
