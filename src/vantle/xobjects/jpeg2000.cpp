@@ -42,10 +42,21 @@ enum class Level : std::uint8_t { Top, InsideHeader };
 void walk_boxes(std::string_view bytes, Level level, Jpeg2000Facts& facts) {
     std::size_t at = 0;
     while (bytes.size() - at >= 8) {
-        const std::uint32_t length = be32(bytes, at);
-        if (length < 8 || length > bytes.size() - at) return;
+        const std::size_t left = bytes.size() - at;
+        // ISO 15444-1 I.4: a length of 1 is followed by the 64-bit length (XLBox), and a length
+        // of 0 makes the box run to the end of the data; both are ordinary box forms.
+        std::uint64_t length = be32(bytes, at);
+        std::size_t header = 8;
+        if (length == 1) {
+            if (left < 16) return;
+            length = (std::uint64_t{be32(bytes, at + 8)} << 32) | be32(bytes, at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = left;
+        }
+        if (length < header || length > left) return;
         const std::string_view type = bytes.substr(at + 4, 4);
-        const std::string_view content = bytes.substr(at + 8, length - 8);
+        const std::string_view content = bytes.substr(at + header, static_cast<std::size_t>(length) - header);
         if (type == "ihdr")
             image_header(content, facts);
         else if (type == "colr")

@@ -30,6 +30,11 @@ std::string box(const std::string& type, const std::string& content) {
     return be32(static_cast<unsigned>(8 + content.size())) + type + content;
 }
 
+// The same box with its length in the extended form (a length of 1, then 64 bits).
+std::string xlbox(const std::string& type, const std::string& content) {
+    return be32(1) + type + be32(0) + be32(static_cast<unsigned>(16 + content.size())) + content;
+}
+
 // SOC and a SIZ segment with one component per depth (Ssiz = depth - 1). YTOsiz is non-zero so
 // that a reader looking for Csiz in the wrong place finds something else.
 std::string codestream(const std::vector<unsigned>& depths) {
@@ -113,8 +118,19 @@ TEST(Jpeg2000, Jp2BoxesAndTheirVerdicts) {
          false, false, true},
         {"header depth above 38", jp2(ihdr(3, 40) + colr(1, 0), codestream({40, 40, 40})), std::nullopt, false,
          false, false, true},
-        {"to-end length stops the walk", box("jP  ", "\r\n\x87\n") + be32(0) + "jp2h" + ihdr(2, 8), std::nullopt,
+        // A length of 0 runs the box to the end of the data; a length of 1 gives a 64-bit length.
+        {"to-end length", box("jP  ", "\r\n\x87\n") + be32(0) + "jp2h" + ihdr(2, 8), 2, false, false, false, false},
+        {"extended length", box("jP  ", "\r\n\x87\n") + xlbox("jp2h", ihdr(2, 8) + colr(1, 0)) + box("jp2c", rgb), 2,
          false, false, false, false},
+        {"extended length inside the header", jp2(xlbox("ihdr", ihdr(2, 8).substr(8)) + colr(1, 0), rgb), 2, false,
+         false, false, false},
+        {"extended length past the data", be32(1) + "jp2h" + be32(0) + be32(4000) + ihdr(2, 8), std::nullopt, false,
+         false, false, false},
+        {"extended length above 32 bits", be32(1) + "jp2h" + be32(1) + be32(24) + ihdr(2, 8), std::nullopt, false,
+         false, false, false},
+        {"extended length shorter than its header", be32(1) + "jp2h" + be32(0) + be32(12) + ihdr(2, 8), std::nullopt,
+         false, false, false, false},
+        {"extended length cut short", be32(1) + "jp2h" + be32(0), std::nullopt, false, false, false, false},
         {"box running past the data", be32(400) + "jp2h" + ihdr(2, 8), std::nullopt, false, false, false, false},
     };
     for (const Case& c : cases) {
