@@ -28,4 +28,17 @@ std::optional<IccHeader> parse_icc_header(std::string_view bytes) {
     return h;
 }
 
+std::optional<std::string> icc_profile_defect(std::string_view bytes) {
+    constexpr std::size_t kHeader = 128;
+    if (bytes.size() < kHeader)
+        return "is " + std::to_string(bytes.size()) + " bytes long, shorter than the 128-byte profile header";
+    std::uint32_t declared = 0;
+    for (std::size_t i = 0; i < 4; ++i) declared = (declared << 8) | static_cast<unsigned char>(bytes[i]);
+    if (bytes.substr(36, 4) != "acsp") return std::string("lacks the 'acsp' profile file signature");
+    // Bytes after the declared end are tolerated (stream padding); a profile cut short is not.
+    if (declared < kHeader || declared > bytes.size())
+        return "declares a size of " + std::to_string(declared) + " bytes but holds " + std::to_string(bytes.size());
+    return std::nullopt;
+}
+
 }  // namespace vantle::color

@@ -319,6 +319,10 @@ private:
             record(component_failures_, key, id, "ICCBased profile is too short to determine its data colour space");
             return Unit{};
         }
+        if (const std::optional<std::string> defect = icc_profile_defect(decoded.value())) {
+            record(failures_, key, id, "ICCBased profile " + *defect);
+            record(failures_pdfa2_, key, id, "ICCBased profile " + *defect);
+        }
         const std::string text = "ICCBased profile has class " + metadata::debug_quoted(header->device_class) +
                                  ", colour space " + metadata::debug_quoted(header->color_space) + ", and version " +
                                  version_text(*header);

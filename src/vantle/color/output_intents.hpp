@@ -20,6 +20,7 @@ struct OutputIntentSummary {
     std::optional<PdfObjectId> dest_output_profile_id;
     bool dest_output_profile_is_stream = false;
     std::optional<IccHeader> dest_output_profile_header;
+    std::optional<std::string> dest_output_profile_defect;  // why the header is no ICC profile's
     std::optional<std::string> dest_output_profile_decode_error;
 };
 

@@ -34,6 +34,7 @@ std::string output_problem(const OutputIntentSummary& e, ValidationProfile profi
         if (e.dest_output_profile_decode_error) return *e.dest_output_profile_decode_error;
         return "ICC output profile is shorter than the 20-byte header prefix required by this check";
     }
+    if (e.dest_output_profile_defect) return "ICC output profile " + *e.dest_output_profile_defect;
     const IccHeader& h = *e.dest_output_profile_header;
     const unsigned version_limit = is_pdfa1(profile) ? 3 : 5;
     const bool ok = (h.device_class == "prtr" || h.device_class == "mntr") &&

@@ -189,6 +189,7 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                         const color::OutputIntentSummary& prior = it->second;
                         s.dest_output_profile_is_stream = prior.dest_output_profile_is_stream;
                         s.dest_output_profile_header = prior.dest_output_profile_header;
+                        s.dest_output_profile_defect = prior.dest_output_profile_defect;
                         s.dest_output_profile_decode_error = prior.dest_output_profile_decode_error;
                         reused = true;
                     }
@@ -201,6 +202,7 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                         auto decoded = doc.decode_stream(stream, limits.max_decoded_stream_size);
                         if (decoded.ok()) {
                             s.dest_output_profile_header = color::parse_icc_header(decoded.value());
+                            s.dest_output_profile_defect = color::icc_profile_defect(decoded.value());
                         } else if (decoded.error().kind == pdf::DecodeError::Kind::CeilingExceeded) {
                             return PdfError::icc_decode_limit(decoded.error().message);
                         } else {
@@ -209,6 +211,7 @@ PdfResult<Unit> extract_output_intents(const pdf::Document& doc, const pdf::Cata
                             if (h.ok()) hex = std::move(h).value();
                             if (hex) {
                                 s.dest_output_profile_header = color::parse_icc_header(*hex);
+                                s.dest_output_profile_defect = color::icc_profile_defect(*hex);
                             } else {
                                 s.dest_output_profile_decode_error =
                                     "could not decode ICC output profile stream: " + decoded.error().message;

@@ -24,16 +24,23 @@ using vantle::test::report_for;
 namespace pdf = vantle::pdf;
 namespace color = vantle::color;
 
+// A header-only profile: its size field and the 'acsp' signature as a real one has them.
 std::string icc_profile(const std::string& device_class, const std::string& space, int major, int minor = 0,
                         std::size_t size = 128) {
     std::string p(size, '\0');
+    for (std::size_t i = 0; i < 4 && size >= 4; ++i) p[i] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
     if (size >= 20) {
         p[8] = static_cast<char>(major);
         p[9] = static_cast<char>(minor << 4);
         p.replace(12, 4, device_class);
         p.replace(16, 4, space);
     }
+    if (size >= 40) p.replace(36, 4, "acsp");
     return p;
+}
+
+std::string with_bytes(std::string profile, std::size_t at, const std::string& bytes) {
+    return profile.replace(at, bytes.size(), bytes);
 }
 
 std::string flate(const std::string& data) {
@@ -96,6 +103,16 @@ TEST(IccBased, ProfileRowsByProfileAndComponents) {
         {"ten bytes", std::string(10, 'x'), 3,
          "ICCBased profile is shorter than the 20-byte header prefix required by this check", false,
          "ICCBased profile is too short to determine its data colour space"},
+        // Header fields that read well in bytes that are no ICC profile.
+        {"header prefix only", icc_profile("mntr", "RGB ", 2).substr(0, 20), 3,
+         "ICCBased profile is 20 bytes long, shorter than the 128-byte profile header", true, nullptr},
+        {"no signature", with_bytes(icc_profile("mntr", "RGB ", 2), 36, "xxxx"), 3,
+         "ICCBased profile lacks the 'acsp' profile file signature", true, nullptr},
+        {"size beyond the data", with_bytes(icc_profile("mntr", "RGB ", 2), 0, "\xFF\xFF\xFF\xFF"), 3,
+         "ICCBased profile declares a size of 4294967295 bytes but holds 128", true, nullptr},
+        {"size below the header", with_bytes(icc_profile("mntr", "RGB ", 2), 0, std::string("\0\0\0\x10", 4)), 3,
+         "ICCBased profile declares a size of 16 bytes but holds 128", true, nullptr},
+        {"padding after the profile", icc_profile("mntr", "RGB ", 2) + std::string(7, '\n'), 3, nullptr, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +314,31 @@ TEST(OutputIntents, DeviceColourAgainstTheOutputProfile) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->message, "7 0: ICC output profile has class \"scnr\", colour space \"RGB \", and version 2.0");
     EXPECT_EQ(f->object_id, (PdfObjectId{7, 0}));
+
+    // A destination profile that is no ICC profile, although its header fields read well.
+    const struct {
+        std::string bytes;
+        const char* message;
+    } broken[] = {
+        {icc_profile("prtr", "CMYK", 2).substr(0, 20),
+         "5 0: ICC output profile is 20 bytes long, shorter than the 128-byte profile header"},
+        {with_bytes(with_bytes(icc_profile("prtr", "CMYK", 2), 0, "\xFF\xFF\xFF\xFF"), 36, "ACSP"),
+         "5 0: ICC output profile lacks the 'acsp' profile file signature"},
+    };
+    for (const auto& b : broken) {
+        PdfWriter w;
+        w.object(1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [" + cmyk + "] >>");
+        w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        w.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 4 0 R >>");
+        w.stream(4, "", "0 0 0 1 k 0 0 1 1 re f");
+        w.stream(5, "/N 4", b.bytes);
+        for (ValidationProfile profile : {ValidationProfile::PdfA1b, ValidationProfile::PdfA2b}) {
+            r = report_for(w.build(), profile);
+            f = find_failure(r, profile == ValidationProfile::PdfA1b ? "PDFA1B-OUTPUTINTENT-001" : "PDFA2B-OUTPUTINTENT-001");
+            ASSERT_NE(f, nullptr) << b.message;
+            EXPECT_EQ(f->message, b.message);
+        }
+    }
 
     const std::string pdfx = "<< /S /GTS_PDFX /DestOutputProfileRef << /URL (x) >> >>";
     EXPECT_NE(find_failure(report_for(with_intents(pdfx, ""), ValidationProfile::PdfA2b), "PDFA2B-OUTPUTINTENT-PROFILE-REF-001"),
