@@ -294,8 +294,12 @@ def case_object_number_two_billion():
 
 
 def xref_stream_document(size: int, index: bytes) -> bytes:
-    """Catalog 1, empty page tree 2 and a cross-reference stream 3 with the given /Size and /Index."""
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: b"<< /Type /Pages /Kids [] /Count 0 >>"}
+    """Catalog 1, page tree 2 with page 3, and a cross-reference stream 4 with the given /Size and /Index."""
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+    }
     body = bytearray(HEADER)
     offsets = {}
     for num, obj in objects.items():
@@ -303,22 +307,22 @@ def xref_stream_document(size: int, index: bytes) -> bytes:
         body += b"%d 0 obj\n" % num + obj + b"\nendobj\n"
     xref_at = len(body)
     rows = b"\x00" + bytes(4) + b"\xff\xff"  # object 0, free
-    rows += b"".join(b"\x01" + offsets[n].to_bytes(4, "big") + b"\x00\x00" for n in (1, 2))
+    rows += b"".join(b"\x01" + offsets[n].to_bytes(4, "big") + b"\x00\x00" for n in (1, 2, 3))
     rows += b"\x01" + xref_at.to_bytes(4, "big") + b"\x00\x00"
     index_entry = b" /Index " + index
-    body += (b"3 0 obj\n<< /Type /XRef /Size %d%s /W [1 4 2] /Root 1 0 R /Length %d >>\nstream\n"
+    body += (b"4 0 obj\n<< /Type /XRef /Size %d%s /W [1 4 2] /Root 1 0 R /Length %d >>\nstream\n"
              % (size, index_entry, len(rows)) + rows + b"\nendstream\nendobj\n")
     body += b"startxref\n%d\n%%%%EOF\n" % xref_at
     return bytes(body)
 
 
 def case_xref_stream_size_two_billion():
-    return xref_stream_document(2_000_000_000, b"[0 4]")
+    return xref_stream_document(2_000_000_000, b"[0 5]")
 
 
 def case_xref_stream_index_two_billion():
     # The /Index promises two billion entries the stream does not hold.
-    return xref_stream_document(2_000_000_000, b"[0 4 4 1999999990]")
+    return xref_stream_document(2_000_000_000, b"[0 5 5 1999999990]")
 
 
 def case_xref_prev_loop():

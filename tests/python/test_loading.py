@@ -125,6 +125,30 @@ def test_page_tree_errors_stop_the_run(kids, error):
         assert str(e.value) == "reference chain exceeds the configured depth of 256"
 
 
+@pytest.mark.parametrize(
+    "pages",
+    [
+        "<< /Type /Pages /Kids [] /Count 1 >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",  # its only kid is an empty /Pages node
+        "<< /Type /Pages /Kids [null 7 0 R] /Count 1 >>",  # kids that are no nodes
+        "<< /Type /Pages /Count 0 >>",
+    ],
+    ids=["empty-kids", "empty-subtree", "no-node-kids", "no-kids"],
+)
+def test_page_tree_without_a_page_is_a_parse_error(pages):
+    data = expand(
+        "{{header}}{{object 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+        "{{object 2 0}}\n" + pages + "\nendobj\n"
+        "{{object 3 0}}\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+        "{{object 7 0}}\n(not a node)\nendobj\n"
+        "{{xref}}trailer\n<< /Size 8 /Root 1 0 R >>\n{{startxref}}\n%%EOF\n"
+    )
+    for call in (vantle.validate_pdf_bytes, vantle.is_pdf_compliant_bytes):
+        with pytest.raises(vantle.ParseError) as e:
+            call(data, profile="2b")
+        assert str(e.value) == "PDF parser rejected the input: the document's page tree holds no page"
+
+
 def test_shared_page_subtree_is_listed_twice():
     data = expand(
         "{{header}}{{object 1 0}}\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"

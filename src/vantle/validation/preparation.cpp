@@ -348,6 +348,11 @@ PdfResult<ValidationPreparation> prepare_for_validation_with_font_summary(std::s
         VANTLE_TRY(prep.catalog, pdf::resolve_catalog(*document, limits));
         if (prep.catalog) {
             VANTLE_TRY(std::vector<pdf::PageEntry> pages, pdf::collect_pages(*document, *prep.catalog, limits));
+            // A document has at least one page. A page tree that yields none (no /Pages, empty
+            // /Kids, kids that are no pages) leaves nothing to validate: reporting it compliant
+            // would pass whatever its damage hides.
+            if (pages.empty())
+                return PdfError::parse(ReaderError{ReaderErrorKind::Other, "the document's page tree holds no page"});
             prep.pages = std::move(pages);
         }
     }
