@@ -66,7 +66,10 @@ def test_raised_depth_limit_does_not_overflow_the_callers_stack():
                         "stream\\n%s\\nendstream\\nendobj\\n" % (num, res, len(content), content))
         data = minimal_pdf(page_content=b"/X Do", page_resources="<< /XObject << /X 10 0 R >> >>",
                            extra_objects="".join(objs))
-        limits = vantle.SafetyLimits(max_reference_depth=100000, max_form_invocations=10**7)
+        # Each level's records are keyed by a context that names every level above it, so the
+        # content work grows with the square of the depth: the budget is raised with the depth.
+        limits = vantle.SafetyLimits(max_reference_depth=100000, max_form_invocations=10**7,
+                                     max_total_decoded_content_size=1 << 32)
         results = []
         threading.stack_size(1 << 20)  # a small caller stack, as embedding applications set
         t = threading.Thread(target=lambda: results.append(

@@ -290,11 +290,19 @@ PdfResult<std::shared_ptr<const PreparedStream>> ContentExecutor::prepare_stream
     return shared;
 }
 
-PdfResult<Unit> ContentExecutor::charge_work(std::size_t bytes) {
-    work_bytes_ = saturating_add(work_bytes_, bytes);
+PdfResult<Unit> ContentExecutor::charge_work(std::uint64_t units) {
+    work_units_ = saturating_add(work_units_, units);
     const std::uint64_t budget = content_work_budget(limits_);
-    if (work_bytes_ > budget) return PdfError::work_budget_limit("content bytes tokenized over all executions", budget);
+    if (work_units_ > budget) return PdfError::work_budget_limit("content work units spent over all executions", budget);
     return Unit{};
+}
+
+static std::uint64_t operation_work(const ContentOperation& op, const OperatorEntry* entry, const StreamFrame& frame) {
+    std::uint64_t units = kOperationWork + op.operand_count * kOperandWork;
+    // A handler keys what it records by the stream's context (resource lookups, colour spaces,
+    // reuse keys), so its work grows with that text, which nesting and long names make long.
+    if (entry && entry->handler) units += kRecordWork + frame.context.size();
+    return units;
 }
 
 PdfResult<Unit> ContentExecutor::emit_syntax_findings(const PreparedStream& prepared, const StreamFrame& frame) {
@@ -336,6 +344,7 @@ PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::opti
             VANTLE_CHECK(drain_scratch(frame));
         }
         const OperatorEntry* entry = find_operator(op.op);
+        VANTLE_CHECK(charge_work(operation_work(op, entry, frame)));
         if (entry == nullptr) {
             s_.undefined_operators.try_emplace(op.op, frame.context);
         } else if (entry->handler != nullptr) {

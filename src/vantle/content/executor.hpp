@@ -35,12 +35,22 @@ PdfResult<ContentExecutionSummary> execute_content(const pdf::Document& document
                                                    const TaggedTextLanguage& tagged_text_language);
 
 // A walk tokenizes a content stream at every execution, so repeating content multiplies work the
-// decode limits bound only once. Over all executions a run may tokenize as many bytes as it may
-// decode (`max_total_decoded_content_size`, times the factor) plus one more stream of the largest
-// size: an ordinary document walks most of its content once per page, and repeated glyph
+// decode limits bound only once. The work of a run is counted in units: one per byte tokenized,
+// `kOperationWork` per operation executed and `kOperandWork` per operand it parsed, and for an
+// operation that records something (one with a handler), `kRecordWork` and the length of the
+// context it keys its records by (and of the font description a `q` copies). Bytes alone would not do: a byte costs very different work
+// depending on the operators around it (a pattern painted every 40 bytes costs ten times what
+// text does). Weighted so, a unit costs about the same time whatever the content.
+//
+// Over all executions a run may spend `kContentWorkFactor` units per byte it may decode
+// (`max_total_decoded_content_size`) plus one more stream of the largest size: an ordinary
+// document walks most of its content once per page at 2 to 4 units a byte, and repeated glyph
 // procedures and patterns are reused rather than walked again, so it stays far below; a document
 // that repeats megabytes of content thousands of times ends here, within seconds.
-inline constexpr std::uint64_t kContentWorkFactor = 1;
+inline constexpr std::uint64_t kContentWorkFactor = 3;
+inline constexpr std::uint64_t kOperationWork = 16;
+inline constexpr std::uint64_t kOperandWork = 4;
+inline constexpr std::uint64_t kRecordWork = 64;
 std::uint64_t content_work_budget(const SafetyLimits& limits);
 // The records of a walk (findings, text runs, colour-space and graphics-state uses) hold one entry
 // per distinct use, which repetition does not grow; what distinct uses hold is bounded by half of

@@ -143,6 +143,7 @@ const OperatorEntry* find_operator(std::string_view op) {
 PdfResult<Unit> ContentExecutor::op_q(const ContentOperation& op, OperatorStep& step) {
     if (op.operand_count != 0) return Unit{};
     if (step.stack.size() >= max_depth()) return depth_error();
+    if (step.gs.font) VANTLE_CHECK(charge_work(step.gs.font->description.size()));  // the copy below
     step.stack.push_back(step.gs);
     if (step.stack.size() > kGraphicsStateNestingLimit)
         return add_finding(s_.excessive_graphics_state_nesting, step.frame,

@@ -333,7 +333,7 @@ private:
     ContentCache& cache_;
     const std::atomic<bool>* cancel_;
     ContentExecutionSummary s_;
-    std::uint64_t work_bytes_ = 0;
+    std::uint64_t work_units_ = 0;
     std::uint64_t held_bytes_ = 0;
     // Every distinct finding held, by list, keyed by its description and object id.
     std::unordered_map<const RuleFailures*, std::unordered_map<std::string, std::size_t>> finding_index_;
@@ -366,7 +366,7 @@ private:
     std::size_t max_depth() const { return limits_.max_reference_depth; }
     PdfError depth_error() const { return PdfError::reference_depth(limits_.max_reference_depth); }
     PdfResult<Unit> check_cancel() const;
-    PdfResult<Unit> charge_work(std::size_t bytes);
+    PdfResult<Unit> charge_work(std::uint64_t units);
 
     // ---- lookups (executor.cpp) ----
     const ObjectPtr* find(const Dictionary& d, std::string_view key);

@@ -47,13 +47,14 @@ PdfBuilder drawing_form(int draws, const std::string& form, int names = 1) {
 }  // namespace
 
 TEST(ContentBounds, WorkBudgetChargesEveryExecution) {
-    // The budget is what the run may decode plus one stream: here 1000 + 400 bytes. The form is
-    // decoded once, but tokenized at every draw.
+    // The budget is three units per byte the run may decode plus one stream: here 3 * 1000 + 400.
+    // The form is decoded once, but executed at every draw: 60 bytes and ten operations of two
+    // operands each (no handler), 300 units.
     SafetyLimits limits;
     limits.max_total_decoded_content_size = 1000;
     limits.max_decoded_stream_size = 400;
-    EXPECT_EQ(vantle::content::content_work_budget(limits), 1400u);
-    const std::string form = repeat("q Q ", 25);  // 100 bytes
+    EXPECT_EQ(vantle::content::content_work_budget(limits), 3400u);
+    const std::string form = repeat("0 0 m ", 10);
     ok_walk(drawing_form(5, form, 5), limits);
 
     auto loaded = load(drawing_form(20, form, 20), limits);
@@ -61,16 +62,45 @@ TEST(ContentBounds, WorkBudgetChargesEveryExecution) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, PdfErrorKind::WorkBudgetLimit);
     EXPECT_TRUE(r.error().is_safety_limit());
-    EXPECT_EQ(r.error().to_string(), "content bytes tokenized over all executions exceed the run's budget of 1400");
+    EXPECT_EQ(r.error().to_string(), "content work units spent over all executions exceed the run's budget of 3400");
+}
+
+TEST(ContentBounds, WorkBudgetChargesOperationsNotOnlyBytes) {
+    // Streams of the same length cost what their operations do: a comment costs its bytes, a
+    // path its bytes and operations, an operation that records something (a colour space looked
+    // up, a state saved) the record and the context it is keyed by as well.
+    SafetyLimits limits;
+    limits.max_total_decoded_content_size = 2000;
+    limits.max_decoded_stream_size = 2000;  // a budget of 8000 units
+    struct Case {
+        const char* name;
+        std::string piece;  // 8 bytes each
+        bool within;
+    };
+    const Case cases[] = {
+        {"comment", "%comment\n", true},   // 8 units a piece
+        {"path", "0 0 m h\n", true},       // 8 + 24 + 16 = 48 units a piece, 6,000 in all
+        {"state", "q Q q Q\n", false},     // 8 + 4 * (16 + 64 + 6) units a piece
+        {"colour", "/CS0 cs\n", false},    // 8 + 16 + 4 + 64 + 6 units a piece
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = single_page(repeat(c.piece, 125), "<< /ColorSpace << /CS0 [/CalGray << /WhitePoint [1 1 1] >>] >> >>");
+        auto loaded = load(b, limits);
+        auto r = walk(loaded, limits);
+        EXPECT_EQ(r.ok(), c.within) << (r.ok() ? "" : r.error().to_string());
+        if (!r.ok()) EXPECT_EQ(r.error().kind, PdfErrorKind::WorkBudgetLimit);
+    }
 }
 
 TEST(ContentBounds, FormDrawnAgainUnderTheSameKeyIsCountedNotWalked) {
-    // 300 draws in one context cost one walk: the budget allows a few executions only. The
-    // records count every draw, as 300 walks would.
+    // 300 draws in one context cost one walk: the budget (64,000 units) holds the page's 300 draws
+    // (about 30,000) and a few walks of the form (about 5,500 each), not 300. The records count
+    // every draw, as 300 walks would.
     SafetyLimits limits;
-    limits.max_total_decoded_content_size = 4000;
+    limits.max_total_decoded_content_size = 20000;
     limits.max_decoded_stream_size = 4000;
-    const std::string form = "BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f " + repeat("q Q ", 250);
+    const std::string form = "BT /F1 1 Tf (a) Tj ET 0 0 1 1 re f " + repeat("q Q ", 25);
     auto s = ok_walk(drawing_form(300, form), limits);
     ASSERT_EQ(s.untagged_content.size(), 2u);
     EXPECT_EQ(s.untagged_content[0].description,
