@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/tagged_pdf.hpp"
 #include "vantle/pdf/resolve.hpp"
 
 namespace {
@@ -447,6 +448,36 @@ TEST(TableLimits, GridWorkOfARunIsBounded) {
     // Each table costs a few million slots: the budget of 10^8 lets a good number through.
     EXPECT_GT(inspected, 10u);
     EXPECT_LT(inspected, 60u);
+}
+
+// Through the structure walk: a row's cells carry their object ids into the table rows whatever
+// the form of the row's /K (an array of references, one reference, a reference to an array).
+TEST(TableWalk, CellIdsWhateverTheFormOfTheRowKids) {
+    struct Case {
+        const char* what;
+        std::string row_kids;
+        std::optional<PdfObjectId> cell;
+    };
+    const Case cases[] = {
+        {"array of references", "[12 0 R]", PdfObjectId{12, 0}},
+        {"one reference", "12 0 R", PdfObjectId{12, 0}},
+        {"reference to an array", "13 0 R", PdfObjectId{12, 0}},
+        {"direct cell", "<< /S /TD /P 11 0 R /K 0 >>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        vantle::test::TaggedPdf pdf;
+        pdf.root_kids = "[10 0 R]";
+        pdf.element(10, "Table", "/K [11 0 R]");
+        pdf.element(11, "TR", "/P 10 0 R /K " + c.row_kids);
+        pdf.element(12, "TD", "/P 11 0 R /K 0");
+        pdf.object(13, "[12 0 R]");
+        auto features = vantle::test::features_of(pdf.build(), vantle::ValidationProfile::PdfUa1);
+        ASSERT_TRUE(features.ok()) << c.what;
+        const RuleFailures& cells = features.value().tables.table_cells_with_undetermined_headers;
+        ASSERT_EQ(cells.size(), 1u) << c.what;
+        EXPECT_EQ(cells[0].object_id, c.cell) << c.what;
+        EXPECT_TRUE(features.value().tables.td_elements_not_contained_in_tr.empty()) << c.what;
+    }
 }
 
 }  // namespace
