@@ -140,13 +140,24 @@ PdfResult<Unit> ParentTreeIndex::build(const pdf::Document& document, const Dict
     VANTLE_TRY(const Object* root_object, pdf::resolve_optional(&document, catalog->get("StructTreeRoot"), max_depth));
     const Dictionary* root = root_object ? root_object->dictionary_of() : nullptr;
     if (!root) return Unit{};
-    VANTLE_TRY(const Object* tree_object, pdf::resolve_optional(&document, root->get("ParentTree"), max_depth));
+    // A resolution fails only on a reference chain deeper than the limit: the branch it leads to
+    // is unreadable, which is no error of the run.
+    auto read = [&](const Object* value) -> const Object* {
+        auto resolved = pdf::resolve_optional(&document, value, max_depth);
+        if (resolved.ok()) return resolved.value();
+        ++unreadable_;
+        return nullptr;
+    };
+    const Object* tree_entry = root->get("ParentTree");
+    const Object* tree_object = read(tree_entry);
     const Dictionary* tree = tree_object ? tree_object->dictionary_of() : nullptr;
     if (!tree) return Unit{};
 
-    // Depth first with an explicit stack; `ancestors` holds the references on the current path
-    // (a kid among them is a cycle), `done` the nodes already read (a node shared by two parents
-    // adds nothing new the second time).
+    // Depth first with an explicit stack; `ancestors` holds the references on the current path,
+    // `done` the nodes already read (a node shared by two parents adds nothing new the second
+    // time). A kid leading back to an ancestor, a node deeper than the depth limit and a reference
+    // that cannot be followed are unreadable branches: they are counted and left out, and a key
+    // only they could hold is not found. The rest of the tree is read as it is.
     struct Frame {
         const Dictionary* node;
         std::optional<PdfObjectId> id;
@@ -160,22 +171,20 @@ PdfResult<Unit> ParentTreeIndex::build(const pdf::Document& document, const Dict
     std::uint64_t visits = 0;
 
     auto enter = [&](const Dictionary& node, std::optional<PdfObjectId> id, std::size_t depth) -> PdfResult<Unit> {
-        if (depth > max_depth) return PdfError::reference_depth(max_depth);
         if (++visits > limits.max_object_count) return PdfError::too_many_objects(visits, limits.max_object_count);
-        VANTLE_TRY(const Object* nums_object, pdf::resolve_optional(&document, node.get("Nums"), max_depth));
+        const Object* nums_object = read(node.get("Nums"));
         if (const pdf::Array* nums = nums_object ? nums_object->as_array() : nullptr) {
             for (std::size_t i = 0; i + 1 < nums->size(); i += 2) {
                 const std::optional<std::int64_t> k = (*nums)[i] ? (*nums)[i]->as_integer() : std::nullopt;
                 if (k) entries_.try_emplace(*k, (*nums)[i + 1]);
             }
         }
-        VANTLE_TRY(const Object* kids_object, pdf::resolve_optional(&document, node.get("Kids"), max_depth));
+        const Object* kids_object = read(node.get("Kids"));
         if (id) ancestors.insert(key_of(*id));
         stack.push_back(Frame{&node, id, depth, 0, kids_object ? kids_object->as_array() : nullptr});
         return Unit{};
     };
 
-    const Object* tree_entry = root->get("ParentTree");
     VANTLE_CHECK(enter(*tree, tree_entry ? tree_entry->as_reference() : std::nullopt, 0));
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -187,12 +196,15 @@ PdfResult<Unit> ParentTreeIndex::build(const pdf::Document& document, const Dict
         const pdf::ObjectPtr& kid = (*top.kids)[top.next_kid++];
         const std::optional<PdfObjectId> kid_id = kid ? kid->as_reference() : std::nullopt;
         if (!kid_id) continue;  // only indirect kids are followed
-        VANTLE_TRY(const Object* resolved, pdf::resolve_optional(&document, kid.get(), max_depth));
+        const Object* resolved = read(kid.get());
         const Dictionary* kid_node = resolved ? resolved->as_dictionary() : nullptr;
         if (!kid_node) continue;
-        if (ancestors.count(key_of(*kid_id))) return PdfError::reference_depth(max_depth);
-        if (!done.insert(key_of(*kid_id)).second) continue;
         const std::size_t depth = top.depth + 1;
+        if (ancestors.count(key_of(*kid_id)) || depth > max_depth) {
+            ++unreadable_;
+            continue;
+        }
+        if (!done.insert(key_of(*kid_id)).second) continue;
         VANTLE_CHECK(enter(*kid_node, kid_id, depth));
     }
     return Unit{};

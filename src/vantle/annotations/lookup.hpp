@@ -50,16 +50,20 @@ PdfResult<bool> annotation_is_outside_crop_box(const pdf::Document& document, co
                                                const pdf::Dictionary& annotation, std::size_t max_depth);
 
 // The structure tree's /ParentTree as a map from key to value, built on the first lookup and kept
-// for the run, so that finding the element of every annotation costs one walk of the tree. The walk
-// visits at most `max_object_count` nodes (TooManyObjects beyond), nests at most
-// `max_reference_depth` deep, and a kid that leads back to one of its ancestors ends the run with
-// ReferenceDepth. The first value met depth first (a node's /Nums before its /Kids) wins.
+// for the run, so that finding the element of every annotation costs one walk of the tree, each
+// node read once. The walk visits at most `max_object_count` nodes (TooManyObjects beyond) and
+// nests at most `max_reference_depth` deep. A kid that leads back to one of its ancestors, a node
+// below the depth limit and a reference that cannot be followed are unreadable branches: counted,
+// left out, and a key only they could hold is not found; validation goes on. The first value met
+// depth first (a node's /Nums before its /Kids) wins.
 class ParentTreeIndex {
 public:
     // Builds the index when first asked; an error is remembered and returned again.
     PdfResult<const pdf::Object*> find(const pdf::Document& document, const pdf::Dictionary* catalog,
                                        std::int64_t key, const SafetyLimits& limits);
     std::size_t size() const { return entries_.size(); }
+    // Branches of the tree left out because they could not be read (after the first lookup).
+    std::size_t unreadable_branches() const { return unreadable_; }
 
 private:
     PdfResult<Unit> build(const pdf::Document& document, const pdf::Dictionary* catalog, const SafetyLimits& limits);
@@ -67,6 +71,7 @@ private:
     bool built_ = false;
     std::optional<PdfError> error_;
     std::unordered_map<std::int64_t, pdf::ObjectPtr> entries_;
+    std::size_t unreadable_ = 0;
 };
 
 // What the walks need to find an annotation's element and its type: the document, the catalog,

@@ -45,52 +45,59 @@ PdfResult<RoleMapSummary> inspect_role_map(const pdf::Document* document, const 
 
 ResolvedRoleMap::ResolvedRoleMap(const std::map<std::string, std::string>& mappings, std::size_t step_limit)
     : step_limit_(step_limit) {
-    // Each name is settled once: a walk from an unsettled key follows the mappings until it meets a
-    // standard type, an unmapped name, a settled name, or a name of its own path (a cycle); then the
-    // path is settled backwards. Every name joins one path, so the whole map costs linear time.
+    // Each name is settled once: a walk from an unsettled key follows the mappings until it meets
+    // an unmapped name, a standard type mapped to nothing else, a settled name, or a name of its
+    // own path (a cycle); then the path is settled backwards. Every name joins one path, so the
+    // whole map costs linear time. A standard type that is mapped on is followed too: a chain that
+    // comes back through it is a cycle like any other, and none of its names resolves.
     enum class State : std::uint8_t { Open, OnPath, Settled };
     std::unordered_map<std::string_view, State> state;
     entries_.reserve(mappings.size());
     state.reserve(mappings.size());
     std::vector<std::string_view> path;
+    auto next_of = [&](std::string_view name) -> std::optional<std::string_view> {
+        auto it = mappings.find(std::string(name));
+        if (it == mappings.end()) return std::nullopt;
+        // A standard type mapped to itself stays what it is; any other name mapped to itself is a cycle.
+        if (it->second == name && is_standard_structure_type(name)) return std::nullopt;
+        return std::string_view(it->second);
+    };
     for (const auto& entry : mappings) {
         const std::string_view start = entry.first;
-        if (is_standard_structure_type(start) || state[start] == State::Settled) continue;
+        if (state[start] == State::Settled) continue;
         path.clear();
         std::string_view name = start;
         Entry end;  // what the name after the path resolves to
-        bool cyclic = false;
         while (true) {
-            if (auto standard = standard_structure_type(name)) {
-                end = Entry{standard, 0};
-                break;
-            }
             State& s = state[name];
             if (s == State::Settled) {
                 end = entries_.find(name)->second;
                 break;
             }
             if (s == State::OnPath) {
-                cyclic = true;
+                end = Entry{std::nullopt, 0, true};
+                has_cycle_ = true;
                 break;
             }
-            auto it = mappings.find(std::string(name));
-            if (it == mappings.end()) {
-                end = Entry{std::nullopt, 0};
+            const std::optional<std::string_view> next = next_of(name);
+            if (!next) {
+                end = Entry{standard_structure_type(name), 0, false};
                 s = State::Settled;
                 entries_.emplace(std::string(name), end);
                 break;
             }
             s = State::OnPath;
             path.push_back(name);
-            name = it->second;
+            name = *next;
         }
-        if (cyclic) has_cycle_ = true;
-        // The names of a cycle, and those leading into one, resolve to nothing.
+        // Backwards along the path: a standard name is its own type, any other name takes the type
+        // of the name it maps to; the names of a cycle, and those leading into one, resolve to nothing.
         for (auto p = path.rbegin(); p != path.rend(); ++p) {
-            if (cyclic || !end.standard) {
-                end = Entry{std::nullopt, 0};
-            } else {
+            if (end.cyclic) {
+                end.standard = std::nullopt;
+            } else if (auto standard = standard_structure_type(*p)) {
+                end = Entry{standard, 0, false};
+            } else if (end.standard) {
                 end.steps += 1;
             }
             entries_.emplace(std::string(*p), end);

@@ -30,16 +30,19 @@ public:
     ResolvedRoleMap(const std::map<std::string, std::string>& mappings, std::size_t step_limit);
 
     // The standard type a name resolves to: a standard name is itself (never remapped); any other
-    // name follows its mappings; none when a name on the way has no mapping, the way runs into a
-    // cycle, or it takes `step_limit` steps or more.
+    // name follows its mappings to the first standard type; none when a name on the way has no
+    // mapping, when following the mappings on (through standard types mapped to other names) runs
+    // into a cycle, or when it takes `step_limit` steps or more.
     std::optional<std::string_view> resolve(std::string_view name) const;
-    // Some chain of mappings between non-standard names closes on itself.
+    // Some chain of mappings closes on itself, through standard types mapped to other names too
+    // ({A: P, P: A}); a standard type mapped to itself ({P: P}) is no step and closes nothing.
     bool has_cycle() const { return has_cycle_; }
 
 private:
     struct Entry {
-        std::optional<std::string_view> standard;  // what the chain from this name ends in
+        std::optional<std::string_view> standard;  // the first standard type of the chain from this name
         std::size_t steps = 0;                      // mappings followed to get there
+        bool cyclic = false;                        // the chain, followed on, runs into a cycle
     };
     struct NameHash {
         using is_transparent = void;

@@ -124,7 +124,8 @@ public:
     // looked at), else /K itself; those resolving to a dictionary with a name /S count.
     PdfResult<std::vector<StructureKid>> structure_kids(const Dictionary& element) const {
         std::vector<StructureKid> out;
-        VANTLE_TRY(const Object* k, resolve(element.get("K")));
+        const Object* stored = element.get("K");
+        VANTLE_TRY(const Object* k, resolve(stored));
         if (!k) return out;
         auto add = [&](const Object* item) -> PdfResult<Unit> {
             VANTLE_TRY(const Object* v, resolve(item));
@@ -142,7 +143,7 @@ public:
                 VANTLE_CHECK(add(item.get()));
             }
         } else {
-            VANTLE_CHECK(add(k));
+            VANTLE_CHECK(add(stored));  // as stored: a single kid given by reference keeps its id
         }
         return out;
     }

@@ -35,6 +35,7 @@ struct Cell {
     std::optional<std::string> id;
     std::vector<std::string> headers;
     std::optional<std::string> scope;
+    bool empty = false;  // no kids: nothing in it for a header to describe
     // Top-left slot in the grid of intersections, once placed there.
     std::size_t row = 0;
     std::size_t column = 0;
@@ -245,6 +246,8 @@ PdfResult<Cell> read_cell(const pdf::Document& document, const TableStructureKid
     const std::size_t depth = limits.max_reference_depth;
     VANTLE_TRY(const Object* id, pdf::resolve_optional(&document, kid.dictionary->get("ID"), depth));
     if (id && id->as_string()) cell.id = *id->as_string();
+    VANTLE_TRY(const Object* content, pdf::resolve_optional(&document, kid.dictionary->get("K"), depth));
+    cell.empty = content == nullptr || content->is_null() || (content->as_array() && content->as_array()->empty());
     VANTLE_TRY(std::vector<const Dictionary*> attributes, table_attributes(document, *kid.dictionary, limits));
     for (const Dictionary* attrs : attributes) {
         for (auto [key, span] : {std::pair{"RowSpan", &cell.row_span}, std::pair{"ColSpan", &cell.column_span}}) {
@@ -457,6 +460,9 @@ PdfResult<Unit> TableInspector::inspect_table_grid(const TableElement& element,
             for (std::uint64_t rr = r; rr < r + cell.row_span && !connected; ++rr) connected = left[rr][c];
             if (connected) continue;
             if (cell.headers.empty()) {
+                // A data cell with no content, such as the corner cell where a row of column
+                // headers meets a column of row headers, has nothing a header would announce.
+                if (cell.empty) continue;
                 summary_.table_cells_with_undetermined_headers.emplace_back(
                     "a TD has no /Headers attribute and its headers cannot be determined algorithmically", cell.object_id);
                 continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,22 +264,76 @@ TEST(ParentTree, KidsAreSearchedInOrderAndTheFirstEntryWins) {
     }
 }
 
-TEST(ParentTree, CyclesDepthAndSizeEndTheRun) {
-    Tree cycle;
-    cycle.node(3, dict({{"Kids", pdf::make_array({ref(4)})}})).node(4, dict({{"Kids", pdf::make_array({ref(3)})}}));
-    auto r = lookup(cycle, 0);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().kind, vantle::PdfErrorKind::ReferenceDepth);
-
-    Tree deep;
-    for (std::uint32_t n = 3; n < 40; ++n) deep.node(n, dict({{"Kids", pdf::make_array({ref(n + 1)})}}));
-    deep.node(40, dict({}));
+// A branch that cannot be read (a kid leading back to an ancestor, nesting below the depth limit,
+// a reference that cannot be followed) is left out and counted; the other branches answer as
+// usual and a key only the broken branch could hold is not found. Nothing ends the run.
+TEST(ParentTree, UnreadableBranchesAreLeftOut) {
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> build;
+        std::vector<std::pair<std::int64_t, const char*>> lookups;  // key and the string found, or none
+    };
+    auto leaf = [](std::int64_t key, const char* value) {
+        return dict({{"Nums", pdf::make_array({num(key), pdf::make_string(value)})}});
+    };
     SafetyLimits shallow;
     shallow.max_reference_depth = 16;
-    r = lookup(deep, 0, shallow);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().kind, vantle::PdfErrorKind::ReferenceDepth);
+    const Case cases[] = {
+        {"a kid leading back to the root, after the entries",
+         [&](Tree& t) {
+             t.node(3, dict({{"Kids", pdf::make_array({ref(4), ref(5)})}}))
+                 .node(4, leaf(0, "a"))
+                 .node(5, dict({{"Kids", pdf::make_array({ref(3)})}}));
+         },
+         {{0, "a"}, {1, nullptr}}},
+        {"a kid leading back to its parent, before the entries",
+         [&](Tree& t) {
+             t.node(3, dict({{"Kids", pdf::make_array({ref(4), ref(6)})}}))
+                 .node(4, dict({{"Kids", pdf::make_array({ref(5)})}}))
+                 .node(5, dict({{"Kids", pdf::make_array({ref(4)})}}))
+                 .node(6, leaf(7, "b"));
+         },
+         {{7, "b"}}},
+        {"a branch nested below the depth limit",
+         [&](Tree& t) {
+             t.node(3, dict({{"Kids", pdf::make_array({ref(4), ref(100)})}}));
+             for (std::uint32_t n = 4; n < 40; ++n) t.node(n, dict({{"Kids", pdf::make_array({ref(n + 1)})}}));
+             t.node(40, leaf(1, "deep")).node(100, leaf(2, "shallow"));
+         },
+         {{1, nullptr}, {2, "shallow"}}},
+        {"a kid that is a reference to a reference chain",
+         [&](Tree& t) {
+             t.node(3, dict({{"Kids", pdf::make_array({ref(4), ref(5)})}})).node(4, ref(50)).node(5, leaf(3, "c"));
+             for (std::uint32_t n = 50; n < 80; ++n) t.node(n, ref(n + 1));
+             t.node(80, leaf(4, "far"));
+         },
+         {{3, "c"}, {4, nullptr}}},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        c.build(t);
+        for (auto [key, expected] : c.lookups) {
+            t.document = document_of(t.objects);
+            annotations::ParentTreeIndex index;
+            auto found = index.find(*t.document, t.document->object({1, 0})->as_dictionary(), key, shallow);
+            if (!found.ok()) {
+                ADD_FAILURE() << c.what << ": " << found.error().to_string();
+                continue;
+            }
+            EXPECT_EQ(index.unreadable_branches(), 1u) << c.what;
+            if (!expected) {
+                EXPECT_EQ(found.value(), nullptr) << c.what << " key " << key;
+            } else {
+                ASSERT_NE(found.value(), nullptr) << c.what << " key " << key;
+                EXPECT_EQ(*found.value()->as_string(), expected) << c.what;
+            }
+        }
+    }
+}
 
+// The node count stays a limit of the run: more nodes than objects allowed is an error, not a
+// branch to leave out.
+TEST(ParentTree, TooManyNodesEndTheRun) {
     Tree wide;
     pdf::Array kids;
     for (std::uint32_t n = 4; n < 54; ++n) {
@@ -288,9 +343,24 @@ TEST(ParentTree, CyclesDepthAndSizeEndTheRun) {
     wide.node(3, dict({{"Kids", pdf::make_array(kids)}}));
     SafetyLimits few;
     few.max_object_count = 20;
-    r = lookup(wide, 0, few);
+    auto r = lookup(wide, 0, few);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, vantle::PdfErrorKind::TooManyObjects);
+}
+
+// A whole document whose parent tree has a cycle in a branch: validated, and the annotation whose
+// key is in a readable branch finds its element.
+TEST(ParentTree, ACycleInTheTreeDoesNotStopValidation) {
+    PdfWriter w = annotated({"<< /Subtype /Link /Rect [10 10 20 20] /StructParent 0 /Contents (Home) >>"},
+                            "/Lang (en) /MarkInfo << /Marked true >> /StructTreeRoot 21 0 R", "/Tabs /S");
+    w.object(20, "<< /Type /StructElem /S /Link /P 21 0 R >>");
+    w.object(21, "<< /Type /StructTreeRoot /K [20 0 R] /ParentTree 22 0 R >>");
+    w.object(22, "<< /Kids [23 0 R 24 0 R] >>");
+    w.object(23, "<< /Nums [0 20 0 R] >>");
+    w.object(24, "<< /Kids [22 0 R] >>");
+    const auto report = report_for(w.build(), kUa);
+    EXPECT_EQ(find_failure(report, "PDFUA1-LINK-LINK-TAG-001"), nullptr);
+    EXPECT_EQ(find_failure(report, "PDFUA1-LINK-CONTENTS-001"), nullptr);
 }
 
 // 100,000 tagged annotations over a parent tree of as many entries: one walk of the tree, one

@@ -55,8 +55,17 @@ TEST(RoleMap, ResolutionAndCycles) {
         {"self cycle", {{"A", "A"}}, 100, "A", std::nullopt, true},
         {"chain into a cycle", {{"X", "A"}, {"A", "B"}, {"B", "A"}}, 100, "X", std::nullopt, true},
         {"cycle elsewhere", {{"X", "P"}, {"A", "B"}, {"B", "A"}}, 100, "X", "P", true},
-        // Resolution stops at a standard type, so standard names mapped round do not trap it.
-        {"standard names mapped round", {{"P", "Span"}, {"Span", "P"}}, 100, "Span", "Span", false},
+        // A standard name resolves to itself, but a chain through standard names mapped on is
+        // followed for cycles, and a name whose chain closes resolves to nothing.
+        {"standard names mapped round", {{"P", "Span"}, {"Span", "P"}}, 100, "Span", "Span", true},
+        {"cycle through a standard type", {{"A", "P"}, {"P", "A"}}, 100, "A", std::nullopt, true},
+        {"the standard type of that cycle", {{"A", "P"}, {"P", "A"}}, 100, "P", "P", true},
+        {"chain into a cycle past a standard type", {{"X", "P"}, {"P", "B"}, {"B", "C"}, {"C", "B"}}, 100, "X",
+         std::nullopt, true},
+        {"standard type mapped on to a dead end", {{"X", "P"}, {"P", "Other"}}, 100, "X", "P", false},
+        {"standard type mapped on to another", {{"X", "P"}, {"P", "Span"}}, 100, "X", "P", false},
+        {"standard type mapped to itself in a chain", {{"A", "P"}, {"P", "P"}}, 100, "A", "P", false},
+        {"standard types mapped to themselves", {{"P", "P"}, {"Span", "Span"}}, 100, "P", "P", false},
         {"unknown name", {{"A", "P"}}, 100, "Other", std::nullopt, false},
         {"steps below the limit", {{"A", "B"}, {"B", "C"}, {"C", "P"}}, 4, "A", "P", false},
         {"steps reach the limit", {{"A", "B"}, {"B", "C"}, {"C", "P"}}, 3, "A", std::nullopt, false},
@@ -104,6 +113,18 @@ TEST(RoleMap, Rows) {
         {"standard to itself", "/P /P", "P", {}, {}},
         {"cycle used", "/A /B /B /A", "A", {unmapped, cycle},
          {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001"}},
+        {"cycle through a standard type, custom name used", "/A /P /P /A", "A", {unmapped, cycle, standard},
+         {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
+          "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001"}},
+        {"cycle through a standard type, standard name used", "/A /P /P /A", "P", {cycle, standard},
+         {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001"}},
+        // An element whose type does not resolve meets none of the element rules (here: alternative text).
+        {"cycle through Figure, custom name used", "/MyFig /Figure /Figure /MyFig", "MyFig",
+         {unmapped, cycle, standard},
+         {"PDFA1A-STRUCT-TREE-ROLE-MAP-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001",
+          "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001"}},
+        {"standard types mapped round", "/P /Span /Span /P", "P", {cycle, standard},
+         {"PDFA1A-STRUCT-TREE-ROLE-MAP-CYCLE-001", "PDFA1A-STRUCT-TREE-ROLE-MAP-STANDARD-001"}},
         {"unused entry", "/Unused /Other", "P", {}, {}},
         {"value not a name", "/MyPara (P)", "MyPara", {unmapped}, {"PDFA1A-STRUCT-TREE-ROLE-MAP-001"}},
     };

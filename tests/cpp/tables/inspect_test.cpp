@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/pdf_writer.hpp"
+#include "common/tagged_pdf.hpp"
 #include "vantle/pdf/resolve.hpp"
 
 namespace {
@@ -80,14 +81,16 @@ struct Objects {
         for (int id : kids) k += std::to_string(id) + " 0 R ";
         return add("<< /S /" + type + " /K [" + k + "] " + extra + " >>");
     }
-    // A cell from a compact spec: "TD rs=2 cs=3 id=h1 scope=Column headers=a,b".
+    // A cell from a compact spec: "TD rs=2 cs=3 id=h1 scope=Column headers=a,b k=[]". Its kids
+    // (/K) are one marked-content id unless k= gives them ("k=absent" leaves /K out).
     int cell(const std::string& spec) {
         std::istringstream in(spec);
-        std::string type, token, attributes, extra;
+        std::string type, token, attributes, extra, kids = "/K [0]";
         in >> type;
         while (in >> token) {
             const auto eq = token.find('=');
             const std::string key = token.substr(0, eq), value = token.substr(eq + 1);
+            if (key == "k") kids = value == "absent" ? "" : "/K " + value;
             if (key == "rs") attributes += " /RowSpan " + value;
             if (key == "cs") attributes += " /ColSpan " + value;
             if (key == "scope") attributes += " /Scope /" + value;
@@ -100,7 +103,7 @@ struct Objects {
             }
         }
         if (!attributes.empty()) extra += " /A << /O /Table" + attributes + " >>";
-        return element(type, {}, extra);
+        return add("<< /S /" + type + " " + kids + extra + " >>");
     }
     // A Table whose kids are rows of cell specs.
     int table(const std::vector<std::vector<std::string>>& rows) {
@@ -241,6 +244,18 @@ TEST(TableHeaders, Cases) {
         {"undefined /Headers", {{"TH id=h1"}, {"TD headers=h1,nope"}}, {{"HEADERS-UNDEFINED", 1}}},
         {"undefined /Headers with a row header", {{"TH scope=Row", "TD headers=nope"}}, {}},
         {"no header at all", {{"TD", "TD"}}, {{"HEADERS-SCOPE", 2}}},
+        // A data cell with no kids holds nothing a header would describe: the corner cell where
+        // the column headers meet the row headers needs none.
+        {"empty corner cell",
+         {{"TD rs=2 k=[]", "TH cs=3 scope=Column"},
+          {"TH scope=Column", "TH scope=Column", "TH scope=Column"},
+          {"TH scope=Row", "TD", "TD", "TD"},
+          {"TH scope=Row", "TD", "TD", "TD"}},
+         {}},
+        {"corner cell with content", {{"TD rs=2", "TH cs=2 scope=Column"}, {"TH scope=Column", "TH scope=Column"}},
+         {{"HEADERS-SCOPE", 1}}},
+        {"cells without /K or with a null /K", {{"TD k=absent", "TD k=null", "TD"}}, {{"HEADERS-SCOPE", 1}}},
+        {"empty cell naming an undefined header", {{"TH id=h1"}, {"TD k=[] headers=nope"}}, {{"HEADERS-UNDEFINED", 1}}},
     };
     for (const HeaderCase& c : cases) {
         Objects o;
@@ -447,6 +462,36 @@ TEST(TableLimits, GridWorkOfARunIsBounded) {
     // Each table costs a few million slots: the budget of 10^8 lets a good number through.
     EXPECT_GT(inspected, 10u);
     EXPECT_LT(inspected, 60u);
+}
+
+// Through the structure walk: a row's cells carry their object ids into the table rows whatever
+// the form of the row's /K (an array of references, one reference, a reference to an array).
+TEST(TableWalk, CellIdsWhateverTheFormOfTheRowKids) {
+    struct Case {
+        const char* what;
+        std::string row_kids;
+        std::optional<PdfObjectId> cell;
+    };
+    const Case cases[] = {
+        {"array of references", "[12 0 R]", PdfObjectId{12, 0}},
+        {"one reference", "12 0 R", PdfObjectId{12, 0}},
+        {"reference to an array", "13 0 R", PdfObjectId{12, 0}},
+        {"direct cell", "<< /S /TD /P 11 0 R /K 0 >>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        vantle::test::TaggedPdf pdf;
+        pdf.root_kids = "[10 0 R]";
+        pdf.element(10, "Table", "/K [11 0 R]");
+        pdf.element(11, "TR", "/P 10 0 R /K " + c.row_kids);
+        pdf.element(12, "TD", "/P 11 0 R /K 0");
+        pdf.object(13, "[12 0 R]");
+        auto features = vantle::test::features_of(pdf.build(), vantle::ValidationProfile::PdfUa1);
+        ASSERT_TRUE(features.ok()) << c.what;
+        const RuleFailures& cells = features.value().tables.table_cells_with_undetermined_headers;
+        ASSERT_EQ(cells.size(), 1u) << c.what;
+        EXPECT_EQ(cells[0].object_id, c.cell) << c.what;
+        EXPECT_TRUE(features.value().tables.td_elements_not_contained_in_tr.empty()) << c.what;
+    }
 }
 
 }  // namespace
