@@ -387,18 +387,30 @@ def test_main_returns_the_exit_status_in_process(write, pdfa1b_pdf, capsys):
 # --- hostile surroundings: outputs, devices, FIFOs, interrupts, endless input, forged lines --------
 
 
-def test_output_naming_an_input_is_refused_before_reading(run_cli, write, tmp_path, pdfa1b_pdf):
+@pytest.mark.parametrize("option", ["--output", "--resume", "--write-baseline"])
+def test_an_output_naming_an_input_is_refused_before_reading(run_cli, write, tmp_path, pdfa1b_pdf, option):
     path = write("docs/ok.pdf", pdfa1b_pdf)
-    for inputs in ([path], [path.parent], [write("other.pdf", pdfa1b_pdf), path]):
-        result = run_cli(*inputs, "--output", path)
-        assert result.returncode == 2
-        assert lines(result.stderr) == [f"vantle: error: --output {path} is one of the files to validate"]
-        assert path.read_bytes() == pdfa1b_pdf  # not truncated
-    # through another name for the same file
-    link = tmp_path / "link.pdf"
+    link = tmp_path / "link.pdf"  # another name for the same file
     os.link(path, link)
-    assert run_cli(path, "--output", link).returncode == 2
-    assert path.read_bytes() == pdfa1b_pdf
+    missing = tmp_path / "missing.pdf"  # an input that does not exist yet would be read as written
+    cases = [([path], path), ([path.parent], path), ([write("other.pdf", pdfa1b_pdf), path], path),
+             ([path], link), ([missing], missing)]
+    for inputs, target in cases:
+        result = run_cli(*inputs, option, target)
+        assert result.returncode == 2
+        assert lines(result.stderr) == [f"vantle: error: {option} {target} is one of the files to validate"]
+        assert path.read_bytes() == pdfa1b_pdf  # not truncated
+        assert not missing.exists()
+
+
+def test_two_options_cannot_write_one_file(run_cli, write, tmp_path, pdfa1b_pdf):
+    path = write("ok.pdf", pdfa1b_pdf)
+    out = tmp_path / "out.jsonl"
+    for writer in (("--output", out), ("--resume", out)):
+        result = run_cli(path, *writer, "--write-baseline", out)
+        assert result.returncode == 2
+        assert lines(result.stderr) == [f"vantle: error: --write-baseline {out} is the file of {writer[0]} as well"]
+        assert not out.exists()
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
