@@ -532,6 +532,10 @@ def m_repeat_content(doc, opts, rng):
         unit = rng.choice([b"(a)Tj ", b"0 0 m 1 1 l S ", b"q Q ", b"/F1 1 Tf ", b"[(a) 1 (b)] TJ "])
     else:
         unit = data + b"\n"
+    if len(unit) > 1 << 16:
+        # The repeat is written in blocks of 64 KiB of whole units: a longer unit (a stream that an
+        # earlier repeat made large) fits none, so this mutation does not apply.
+        return None
     total = _scale(rng, 1 << 16, 32 << 20)
     c = zlib.compressobj(9)
     head = c.compress(data) + c.flush(zlib.Z_FULL_FLUSH)
@@ -860,6 +864,7 @@ def main(argv=None) -> int:
     log = open(a.log, "a") if a.log else None
     counts: dict[str, int] = {}
     runs = skipped = 0
+    broken: dict[str, int] = {}  # mutants not built because the fuzzer itself failed, by error
     slowest = (0.0, None)
     largest = (0.0, None)
     started = time.monotonic()
@@ -869,7 +874,16 @@ def main(argv=None) -> int:
             if a.minutes and time.monotonic() - started > a.minutes * 60:
                 print(f"time budget of {a.minutes:g} minutes spent", flush=True)
                 break
-            made = make_mutant(sources, a.seed, run, a.corpus)
+            try:
+                made = make_mutant(sources, a.seed, run, a.corpus)
+            except Exception as error:  # noqa: BLE001  a fault of the fuzzer never ends the campaign
+                what = f"{type(error).__name__}: {error}"
+                broken[what] = broken.get(what, 0) + 1
+                print(f"run {run}: mutant skipped, the fuzzer failed building it ({what})", flush=True)
+                if log:
+                    log.write(json.dumps({"run": run, "skipped": what}) + "\n")
+                    log.flush()
+                continue
             if made is None:
                 skipped += 1
                 continue
@@ -903,6 +917,8 @@ def main(argv=None) -> int:
                       f"{meta['source']}: {'; '.join(meta['mutations'])}" + (f" -> {', '.join(saved)}" if saved else ""),
                       flush=True)
     print(f"\nruns: {runs} (+{skipped} seeds that built no mutant) in {time.monotonic() - started:.0f} s")
+    print(f"mutants skipped on a fuzzer error: {sum(broken.values())}"
+          + "".join(f"\n  {count}x {what}" for what, count in sorted(broken.items())))
     print(f"slowest: {slowest[0]:.2f} s, {slowest[1]}")
     print(f"largest memory: {largest[0]:.0f} MiB, {largest[1]}")
     print("findings by class: " + (", ".join(f"{k} {v}" for k, v in sorted(counts.items())) or "none"))

@@ -11,6 +11,7 @@ import collections
 import json
 import os
 import pathlib
+import re
 import urllib.parse
 import xml.etree.ElementTree as ET
 from dataclasses import dataclass, field
@@ -24,9 +25,86 @@ BASELINE_VERSION = 1
 
 
 class OutcomeLike(Protocol):
-    name: str
+    name: str  # the file as shown
+    key: bytes  # the file as recorded: its path's bytes
     reports: list[ValidationReport]
     error: str | None
+
+
+# --- text from documents and file systems --------------------------------------------------------
+
+
+def display_name(path: str) -> str:
+    """A path as text that can always be printed: undecodable bytes become U+FFFD."""
+    return path.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+# C0 and C1 controls, DEL and the Unicode line and paragraph separators: what a terminal or a
+# line-based reader takes for a line break or a command.
+_CONTROL = re.compile("[\x00-\x1f\x7f-\x9f\u2028\u2029]")
+_NAMED_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+
+
+def _escape(match: re.Match[str]) -> str:
+    char = match.group()
+    if char in _NAMED_ESCAPES:
+        return _NAMED_ESCAPES[char]
+    code = ord(char)
+    return f"\\x{code:02x}" if code <= 0xFF else f"\\u{code:04x}"
+
+
+def printable(text: str) -> str:
+    """`text` with every control character escaped (\\n, \\r, \\t, else \\xHH or \\uHHHH), so
+    that text taken from a document (a name with #0A in it) cannot start a line of its own."""
+    return _CONTROL.sub(_escape, text)
+
+
+# What XML 1.0 cannot hold at all, beyond the controls `printable` escapes: surrogates, U+FFFE, U+FFFF.
+_NOT_XML = re.compile("[\ud800-\udfff\ufffe\uffff]")
+
+
+def markup_text(text: str) -> str:
+    """`text` made printable and fit for XML 1.0 (JUnit) and for the viewers of SARIF logs: file
+    names and messages carry what a document or a file system holds, control bytes included."""
+    return _NOT_XML.sub(_escape, printable(text))
+
+
+# --- file keys -----------------------------------------------------------------------------------
+#
+# Results and baselines name a file by its path's bytes, so two names that display alike (invalid
+# UTF-8 shown as U+FFFD) stay two files. A record's "file" is the path as text; when the bytes are
+# not valid UTF-8 it also has "file_bytes": the bytes with "%" and every byte outside printable ASCII
+# written %XX. A record with "file" alone names the UTF-8 bytes of that text.
+
+_KEPT_BYTES = "".join(chr(c) for c in range(0x20, 0x7F) if c != ord("%"))
+_ESCAPED_BYTES = re.compile(r"(?:[\x20-\x24\x26-\x7e]|%[0-9A-Fa-f]{2})*")
+
+
+def file_key(path: str) -> bytes:
+    """The key of a path as Python holds it (undecodable bytes as surrogate escapes)."""
+    return os.fsencode(path)
+
+
+def file_bytes_text(key: bytes) -> str | None:
+    """The "file_bytes" value of a key, None when the key is valid UTF-8 (its "file" says it all)."""
+    try:
+        key.decode("utf-8")
+        return None
+    except UnicodeDecodeError:
+        return urllib.parse.quote_from_bytes(key, safe=_KEPT_BYTES)
+
+
+def record_key(record: dict) -> bytes:
+    """The key of a record with "file" (and maybe "file_bytes"); ValueError when they are malformed."""
+    file = record.get("file")
+    if not isinstance(file, str):
+        raise ValueError('no "file" string')
+    escaped = record.get("file_bytes")
+    if escaped is None:
+        return file.encode("utf-8", "surrogatepass")
+    if not isinstance(escaped, str) or not _ESCAPED_BYTES.fullmatch(escaped):
+        raise ValueError('"file_bytes" is not a %-escaped string')
+    return urllib.parse.unquote_to_bytes(escaped)
 
 
 def failure_line(failure: ValidationFailure) -> str:
@@ -46,54 +124,77 @@ class Acceptance:
     (file, rule id) pairs accepted by a baseline file."""
 
     ignored_rules: frozenset[str] = frozenset()
-    accepted: frozenset[tuple[str, str]] = frozenset()
+    accepted: frozenset[tuple[bytes, str]] = frozenset()  # (file key, rule id)
 
-    def counts(self, file: str, failure: ValidationFailure) -> bool:
-        rule = failure.rule_id
-        return rule not in self.ignored_rules and (file, rule) not in self.accepted
+    def counts(self, key: bytes, rule_id: str) -> bool:
+        return rule_id not in self.ignored_rules and (key, rule_id) not in self.accepted
 
-    def remaining(self, file: str, report: ValidationReport) -> list[ValidationFailure]:
-        return [f for f in report.failures if self.counts(file, f)]
+    def remaining(self, key: bytes, report: ValidationReport) -> list[ValidationFailure]:
+        return [f for f in report.failures if self.counts(key, f.rule_id)]
 
-    def complies(self, file: str, report: ValidationReport) -> bool:
-        return not self.remaining(file, report)
+    def complies(self, key: bytes, report: ValidationReport) -> bool:
+        return not self.remaining(key, report)
 
 
 class BaselineError(ValueError):
     pass
 
 
-def read_baseline(path: str) -> frozenset[tuple[str, str]]:
-    """The (file, rule id) pairs of a baseline written by --write-baseline."""
+def parse_json(text: str | bytes) -> object:
+    """JSON from a file the user names: ValueError with what is wrong for text that is not UTF-8 or
+    not JSON, nesting too deep for the parser included."""
+    try:
+        if isinstance(text, bytes):
+            text = text.decode("utf-8")
+        return json.loads(text)
+    except UnicodeDecodeError:
+        raise ValueError("not UTF-8 text") from None
+    except json.JSONDecodeError as error:
+        raise ValueError(f"not JSON ({error})") from None
+    except RecursionError:
+        raise ValueError("not JSON this parser can read (nested too deeply)") from None
+
+
+def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
+    """The (file key, rule id) pairs of a baseline written by --write-baseline."""
+    name = display_name(path)
     try:
         with open(path, "rb") as stream:
-            data = json.loads(stream.read().decode("utf-8"))
+            data = parse_json(stream.read())
     except OSError as error:
-        raise BaselineError(f"cannot read baseline {path}: {error.strerror or error}") from None
-    except (UnicodeDecodeError, json.JSONDecodeError) as error:
-        raise BaselineError(f"baseline {path} is not JSON: {error}") from None
+        raise BaselineError(f"cannot read baseline {name}: {error.strerror or error}") from None
+    except ValueError as error:
+        raise BaselineError(f"baseline {name} is {error}") from None
     entries = data.get("accepted") if isinstance(data, dict) else None
     if not isinstance(entries, list):
-        raise BaselineError(f'baseline {path} has no "accepted" list')
+        raise BaselineError(f'baseline {name} has no "accepted" list')
     pairs = set()
     for entry in entries:
-        if (
-            not isinstance(entry, dict)
-            or not isinstance(entry.get("file"), str)
-            or not isinstance(entry.get("rule_id"), str)
-        ):
-            raise BaselineError(f'baseline {path}: every entry needs "file" and "rule_id" strings')
-        pairs.add((entry["file"], entry["rule_id"]))
+        if not isinstance(entry, dict) or not isinstance(entry.get("rule_id"), str):
+            raise BaselineError(f'baseline {name}: every entry needs "file" and "rule_id" strings')
+        try:
+            key = record_key(entry)
+        except ValueError as error:
+            raise BaselineError(f"baseline {name}: an entry has {error}") from None
+        pairs.add((key, entry["rule_id"]))
     return frozenset(pairs)
 
 
-def baseline_pairs(outcome: OutcomeLike) -> set[tuple[str, str]]:
-    return {(outcome.name, f.rule_id) for r in outcome.reports for f in r.failures}
+def baseline_pairs(outcome: OutcomeLike) -> set[tuple[bytes, str]]:
+    return {(outcome.key, f.rule_id) for r in outcome.reports for f in r.failures}
 
 
-def baseline_json(pairs: Iterable[tuple[str, str]]) -> str:
-    """The (file, rule id) pairs, sorted, as the baseline file's text."""
-    data = {"version": BASELINE_VERSION, "accepted": [{"file": f, "rule_id": r} for f, r in sorted(set(pairs))]}
+def baseline_json(pairs: Iterable[tuple[bytes, str]]) -> str:
+    """The (file key, rule id) pairs, sorted, as the baseline file's text."""
+    accepted = []
+    for key, rule in sorted(set(pairs)):
+        entry = {"file": display_name(os.fsdecode(key))}
+        escaped = file_bytes_text(key)
+        if escaped is not None:
+            entry["file_bytes"] = escaped
+        entry["rule_id"] = rule
+        accepted.append(entry)
+    data = {"version": BASELINE_VERSION, "accepted": accepted}
     return json.dumps(data, ensure_ascii=False, indent=1) + "\n"
 
 
@@ -113,7 +214,7 @@ class Summary:
         if outcome.error is not None:
             self.errors.append((outcome.name, outcome.error))
             return
-        rules = {f.rule_id for r in outcome.reports for f in self.acceptance.remaining(outcome.name, r)}
+        rules = {f.rule_id for r in outcome.reports for f in self.acceptance.remaining(outcome.key, r)}
         self.per_rule.update(rules)
 
     def text(self) -> str:
@@ -142,23 +243,25 @@ def junit_xml(outcomes: Sequence[OutcomeLike], acceptance: Acceptance, seconds: 
     suite = ET.Element("testsuite", name="vantle")
     tests = failures = errors = 0
     for outcome in outcomes:
+        name = markup_text(outcome.name)
         if outcome.error is not None:
             tests += 1
             errors += 1
-            case = ET.SubElement(suite, "testcase", classname="vantle", name=outcome.name)
-            ET.SubElement(case, "error", message=outcome.error, type="ValidationError").text = outcome.error
+            case = ET.SubElement(suite, "testcase", classname="vantle", name=name)
+            error = markup_text(outcome.error)
+            ET.SubElement(case, "error", message=error, type="ValidationError").text = error
             continue
         for report in outcome.reports:
             tests += 1
             code = _profile_code(report)
-            case = ET.SubElement(suite, "testcase", classname=f"vantle.{code}", name=f"{outcome.name} [{code}]")
-            remaining = acceptance.remaining(outcome.name, report)
+            case = ET.SubElement(suite, "testcase", classname=f"vantle.{code}", name=f"{name} [{code}]")
+            remaining = acceptance.remaining(outcome.key, report)
             if remaining:
                 failures += 1
                 rules = sorted({f.rule_id for f in remaining})
                 message = f"{len(rules)} rule(s) failed: " + ", ".join(rules)
                 node = ET.SubElement(case, "failure", message=message, type="NotCompliant")
-                node.text = "\n".join(failure_line(f) for f in remaining)
+                node.text = "\n".join(markup_text(failure_line(f)) for f in remaining)
     suite.set("tests", str(tests))
     suite.set("failures", str(failures))
     suite.set("errors", str(errors))
@@ -223,14 +326,14 @@ def sarif_json(outcomes: Sequence[OutcomeLike], acceptance: Acceptance, version:
             notifications.append(
                 {
                     "level": "error",
-                    "message": {"text": f"{outcome.name}: {outcome.error}"},
+                    "message": {"text": markup_text(f"{outcome.name}: {outcome.error}")},
                     "locations": [{"physicalLocation": {"artifactLocation": {"uri": uri}}}],
                 }
             )
             continue
         for report in outcome.reports:
             code = _profile_code(report)
-            for failure in acceptance.remaining(outcome.name, report):
+            for failure in acceptance.remaining(outcome.key, report):
                 location: dict = {"physicalLocation": {"artifactLocation": {"uri": uri}}}
                 object_id = failure.object_id
                 if object_id is not None:
@@ -242,7 +345,7 @@ def sarif_json(outcomes: Sequence[OutcomeLike], acceptance: Acceptance, version:
                         "ruleId": failure.rule_id,
                         "ruleIndex": table.rule_index(code, failure),
                         "level": "error",
-                        "message": {"text": failure.message},
+                        "message": {"text": markup_text(failure.message)},
                         "locations": [location],
                         "properties": {"profile": code},
                     }

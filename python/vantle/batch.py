@@ -52,6 +52,14 @@ def validate_path(path: str, profile: str | None = None, limits: SafetyLimits | 
         return BatchResult(path, error=str(error) or type(error).__name__, error_type=type(error).__name__)
 
 
+_END = object()
+
+
+def _not_a_path(item: object) -> BatchResult:
+    message = f"path must be str, bytes or os.PathLike, not {type(item).__name__}"
+    return BatchResult(repr(item), error=message, error_type="TypeError")
+
+
 def validate_many(
     paths: Iterable[str | os.PathLike[str]],
     executor: concurrent.futures.Executor | None = None,
@@ -64,7 +72,10 @@ def validate_many(
     validator releases the GIL) and yields results as they finish, not in input order.
 
     At most `max_pending` tasks are submitted ahead (default: 4 per worker thread, or 256 for a
-    foreign executor), so an iterable of a million paths is never held as a million futures."""
+    foreign executor), so an iterable of a million paths is never held as a million futures.
+
+    An item that is not a path (None, a number) gives a result of its own with a TypeError, whose
+    `path` is the item's repr; the items after it are validated all the same."""
     own = executor is None
     if own:
         workers = os.cpu_count() or 1
@@ -78,11 +89,17 @@ def validate_many(
     try:
         while True:
             while not exhausted and len(pending) < window:
-                path = next(queue, None)
-                if path is None:
+                item = next(queue, _END)
+                if item is _END:
                     exhausted = True
                     break
-                pending.add(executor.submit(validate_path, os.fspath(path), profile, limits))
+                try:
+                    path = os.fspath(item)
+                except TypeError:
+                    # Not a path (None, a number): that item's error, and the others still run.
+                    yield _not_a_path(item)
+                    continue
+                pending.add(executor.submit(validate_path, path, profile, limits))
             if not pending:
                 return
             done, pending = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)

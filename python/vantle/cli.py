@@ -14,7 +14,6 @@ import concurrent.futures
 import inspect
 import json
 import os
-import re
 import stat
 import sys
 import threading
@@ -23,6 +22,7 @@ from dataclasses import dataclass, field
 from typing import IO, Callable, Iterator, Sequence
 
 from . import _outputs, _vantle
+from ._outputs import display_name, file_key, printable
 from ._vantle import SafetyLimits, ValidationError, ValidationFailure, ValidationReport
 
 EXIT_COMPLIANT = 0
@@ -173,40 +173,20 @@ def _check_profile(profile: str | None) -> str | None:
 @dataclass
 class Input:
     name: str  # as shown to the user and written to "file"
+    key: bytes  # the path's bytes, which records and baselines name the file by
     path: str | None  # None for standard input
     error: str | None = None  # set when the input could not even be listed
 
-
-def display_name(path: str) -> str:
-    """A path as text that can always be printed: undecodable bytes become U+FFFD."""
-    return path.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
-
-
-# C0 and C1 controls, DEL and the Unicode line and paragraph separators: what a terminal or a
-# line-based reader takes for a line break or a command.
-_CONTROL = re.compile("[\x00-\x1f\x7f-\x9f\u2028\u2029]")
-_NAMED_ESCAPES = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
-
-
-def printable(text: str) -> str:
-    """`text` with every control character escaped (\\n, \\r, \\t, else \\xHH or \\uHHHH), so
-    that text taken from a document (a name with #0A in it) cannot start a line of its own."""
-
-    def escape(match: re.Match[str]) -> str:
-        char = match.group()
-        if char in _NAMED_ESCAPES:
-            return _NAMED_ESCAPES[char]
-        code = ord(char)
-        return f"\\x{code:02x}" if code <= 0xFF else f"\\u{code:04x}"
-
-    return _CONTROL.sub(escape, text)
+    @classmethod
+    def of_path(cls, path: str, error: str | None = None) -> Input:
+        return cls(display_name(path), file_key(path), None if error is not None else path, error)
 
 
 def expand_inputs(paths: Sequence[str], warn: Callable[[str], None]) -> list[Input]:
     inputs: list[Input] = []
     for path in paths:
         if path == STDIN:
-            inputs.append(Input(STDIN, None))
+            inputs.append(Input(STDIN, file_key(STDIN), None))
         elif os.path.isdir(path):
             found = list(_walk_pdfs(path))
             if not found:
@@ -214,7 +194,7 @@ def expand_inputs(paths: Sequence[str], warn: Callable[[str], None]) -> list[Inp
             inputs.extend(found)
         else:
             # Missing and unreadable paths are validated all the same: the error names the file.
-            inputs.append(Input(display_name(path), path))
+            inputs.append(Input.of_path(path))
     return inputs
 
 
@@ -224,16 +204,16 @@ def _walk_pdfs(root: str) -> Iterator[Input]:
         dirnames.sort()
         for error in errors:
             name = error.filename if isinstance(error.filename, str) else directory
-            yield Input(display_name(name), None, error.strerror or str(error))
+            yield Input.of_path(name, error.strerror or str(error))
         errors.clear()
         for filename in sorted(filenames):
             if filename.lower().endswith(".pdf"):
                 full = os.path.join(directory, filename)
                 if _is_regular_file(full):  # a FIFO or device named *.pdf would block or never end
-                    yield Input(display_name(full), full)
+                    yield Input.of_path(full)
     for error in errors:
         name = error.filename if isinstance(error.filename, str) else root
-        yield Input(display_name(name), None, error.strerror or str(error))
+        yield Input.of_path(name, error.strerror or str(error))
 
 
 def _is_regular_file(path: str) -> bool:
@@ -243,21 +223,34 @@ def _is_regular_file(path: str) -> bool:
         return True  # listed all the same: validating it reports the error with the file's name
 
 
-def _file_identity(path: str) -> tuple[int, int] | None:
+def _file_identity(path: str) -> tuple:
+    """What tells files apart: device and inode of a file that exists, else the resolved path."""
     try:
         info = os.stat(path)
     except OSError:
-        return None
+        return ("missing", os.path.realpath(path))
     return info.st_dev, info.st_ino
 
 
 def output_among_inputs(output: str, inputs: Sequence[Input]) -> bool:
-    """Whether the --output file is one of the files to validate: opening it for writing would
-    empty that PDF before it is read."""
+    """Whether an output file is one of the files to validate: opening it for writing would empty
+    that PDF before it is read (or a missing input would be read as what was written)."""
     target = _file_identity(output)
-    if target is None:
-        return False
     return any(item.path is not None and _file_identity(item.path) == target for item in inputs)
+
+
+def output_clash(outputs: Sequence[tuple[str, str | None]], inputs: Sequence[Input]) -> str | None:
+    """Why the files that options write (option, path) cannot be written, or None: each must be
+    none of the inputs and no other option's file."""
+    given = [(option, path) for option, path in outputs if path is not None]
+    for option, path in given:
+        if output_among_inputs(path, inputs):
+            return f"{option} {display_name(path)} is one of the files to validate"
+    for i, (option, path) in enumerate(given):
+        for other, other_path in given[:i]:
+            if _file_identity(path) == _file_identity(other_path):
+                return f"{option} {display_name(path)} is the file of {other} as well"
+    return None
 
 
 def read_stdin(limit: int) -> bytes:
@@ -292,6 +285,7 @@ class Outcome:
     compliance-only mode a verdict per profile, or an error."""
 
     name: str
+    key: bytes
     reports: list[ValidationReport] = field(default_factory=list)
     verdicts: list[bool] = field(default_factory=list)
     error: str | None = None
@@ -331,25 +325,25 @@ def validate_input(
     item: Input, stdin_data: bytes | None, stdin_error: str | None, options: dict, fast: bool
 ) -> Outcome:
     if item.error is not None:
-        return Outcome(item.name, error=item.error)
+        return Outcome(item.name, item.key, error=item.error)
     try:
         data = None
         if item.path is None:
             if stdin_error is not None:
-                return Outcome(item.name, error=stdin_error)
+                return Outcome(item.name, item.key, error=stdin_error)
             assert stdin_data is not None
             data = stdin_data
         if fast:
-            return Outcome(item.name, verdicts=_compliance(data, item.path, options))
+            return Outcome(item.name, item.key, verdicts=_compliance(data, item.path, options))
         if options.get("profile") is None:
-            return Outcome(item.name, reports=_claims(data, item.path, options))
+            return Outcome(item.name, item.key, reports=_claims(data, item.path, options))
         if data is not None:
-            return Outcome(item.name, reports=[_vantle.validate_pdf_bytes(data, **options)])
-        return Outcome(item.name, reports=[_vantle.validate_pdf(item.path, **options)])
+            return Outcome(item.name, item.key, reports=[_vantle.validate_pdf_bytes(data, **options)])
+        return Outcome(item.name, item.key, reports=[_vantle.validate_pdf(item.path, **options)])
     except (ValidationError, OSError, ValueError) as error:
-        return Outcome(item.name, error=str(error) or type(error).__name__)
+        return Outcome(item.name, item.key, error=str(error) or type(error).__name__)
     except Exception as error:  # noqa: BLE001  one file's failure never stops the batch
-        return Outcome(item.name, error=f"internal error: {type(error).__name__}: {error}")
+        return Outcome(item.name, item.key, error=f"internal error: {type(error).__name__}: {error}")
 
 
 def run_in_order(
@@ -412,15 +406,27 @@ def report_text(report: ValidationReport, max_failures: int | None) -> str:
     return f"{header}{body}... {len(failures) - len(shown)} more failure(s) not listed\n"
 
 
-def json_with_file(text: str, name: str) -> str:
-    """The report's compact JSON with "file" as its first key (added when the report has none)."""
-    if text.startswith('{"file":'):
+_FILE_MEMBER = '{"file":'
+
+
+def json_with_file(text: str, name: str, key: bytes) -> str:
+    """The report's compact JSON with "file" as its first key (added when the report has none),
+    followed by "file_bytes" when the path is not valid UTF-8."""
+    if not text.startswith(_FILE_MEMBER):
+        text = _FILE_MEMBER + json.dumps(name, ensure_ascii=False) + "," + text[1:]
+    escaped = _outputs.file_bytes_text(key)
+    if escaped is None:
         return text
-    return '{"file":' + json.dumps(name, ensure_ascii=False) + "," + text[1:]
+    _, end = json.JSONDecoder().raw_decode(text, len(_FILE_MEMBER))
+    return text[:end] + ',"file_bytes":' + json.dumps(escaped) + text[end:]
 
 
 def verdict_json(outcome: Outcome) -> str:
-    verdict = {"file": outcome.name, "compliant": outcome.is_compliant}
+    verdict: dict[str, object] = {"file": outcome.name}
+    escaped = _outputs.file_bytes_text(outcome.key)
+    if escaped is not None:
+        verdict["file_bytes"] = escaped
+    verdict["compliant"] = outcome.is_compliant
     return json.dumps(verdict, ensure_ascii=False, separators=(",", ":"))
 
 
@@ -468,7 +474,7 @@ class Writer:
         if self.fast:
             items = [verdict_json(outcome)]
         else:
-            items = [json_with_file(report.to_json(), outcome.name) for report in outcome.reports]
+            items = [json_with_file(report.to_json(), outcome.name, outcome.key) for report in outcome.reports]
         if self.format == "jsonl":
             self._write("".join(item + "\n" for item in items))
         elif self.several:
@@ -610,25 +616,32 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     if not inputs:
         error_line("error: no PDF files to validate")
         return EXIT_ERROR
-    if args.resume is not None:
-        args.output, args.format = args.resume, "jsonl"
-    if args.output is not None and output_among_inputs(args.output, inputs):
-        error_line(f"error: --output {display_name(args.output)} is one of the files to validate")
+    clash = output_clash(
+        [("--output", args.output), ("--resume", args.resume), ("--write-baseline", args.write_baseline)], inputs
+    )
+    if clash is not None:
+        error_line(f"error: {clash}")
         return EXIT_ERROR
+    resuming = args.resume is not None
+    if resuming:
+        args.output, args.format = args.resume, "jsonl"
     append = False
     recorded_compliant = True
-    if args.resume is not None:
+    if resuming:
         try:
             recorded = resume_point(args.resume)
         except OSError as error:
             error_line(f"error: cannot resume {display_name(args.resume)}: {error.strerror or error}")
             return EXIT_ERROR
+        except ResumeError as error:
+            error_line(f"error: cannot resume {display_name(args.resume)}: {error}")
+            return EXIT_ERROR
         append = True
-        skipped = sum(1 for item in inputs if item.name in recorded)
-        inputs = [item for item in inputs if item.name not in recorded]
+        skipped = sum(1 for item in inputs if item.key in recorded.keys)
+        inputs = [item for item in inputs if item.key not in recorded.keys]
         if skipped:
             error_line(f"resuming: {skipped} file(s) already recorded in {display_name(args.resume)}")
-        recorded_compliant = _recorded_compliant(args.resume, acceptance)
+        recorded_compliant = recorded.complies(acceptance)
         if not inputs:
             return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
 
@@ -708,6 +721,8 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
             progress.finish()
             if out_stream is sys.stdout.buffer:
                 silence_stdout()
+            elif resuming:
+                _close_quietly(out_stream)  # the lines already written stand; a torn one is redone
             else:
                 _discard(out_stream, args.output)
             error_line(f"error: cannot write {output_name}: {error.strerror or error}")
@@ -719,6 +734,9 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
                 writer.close_interrupted()
             except OSError:
                 silence_stdout()
+        elif resuming:
+            # What a later --resume starts from: every whole line stays (a torn one is redone).
+            _close_quietly(out_stream)
         else:
             _discard(out_stream, args.output)  # a partial file would pass for a complete one
         error_line("interrupted")
@@ -787,7 +805,7 @@ def _check_combinations(args: argparse.Namespace) -> str | None:
 
 def _complies(outcome: Outcome, acceptance: _outputs.Acceptance) -> bool:
     if outcome.reports:
-        return all(acceptance.complies(outcome.name, r) for r in outcome.reports)
+        return all(acceptance.complies(outcome.key, r) for r in outcome.reports)
     return outcome.is_compliant
 
 
@@ -795,68 +813,123 @@ def printable_lines(text: str) -> str:
     return "".join(printable(line) + "\n" for line in text.splitlines())
 
 
-def resume_point(path: str) -> set[str]:
-    """The files already recorded in a JSON-lines output, after cutting it back to what is known
+class ResumeError(ValueError):
+    """A --resume file that is not a JSON-lines output of vantle: it is left as it is."""
+
+
+@dataclass
+class RecordedResult:
+    """One line of a JSON-lines output: a verdict, or the rule ids a report lists."""
+
+    key: bytes
+    compliant: bool
+    rules: list[str] | None  # None for a verdict of --fast
+
+
+@dataclass
+class Recorded:
+    """The results a JSON-lines output holds, once cut back to whole files."""
+
+    results: list[RecordedResult] = field(default_factory=list)
+
+    @property
+    def keys(self) -> set[bytes]:
+        return {result.key for result in self.results}
+
+    def complies(self, acceptance: _outputs.Acceptance) -> bool:
+        """Whether every recorded result complies, after acceptance."""
+        for result in self.results:
+            if result.rules is None:
+                if not result.compliant:
+                    return False
+            elif any(acceptance.counts(result.key, rule) for rule in result.rules):
+                return False
+        return True
+
+
+def _recorded_result(line: bytes) -> RecordedResult:
+    """A line as written to a JSON-lines output (a report with "file" first, or a verdict);
+    ValueError saying what is wrong otherwise."""
+    item = _outputs.parse_json(line)
+    if not isinstance(item, dict) or next(iter(item), None) != "file":
+        raise ValueError('not a vantle record (an object whose first key is "file")')
+    try:
+        key = _outputs.record_key(item)
+    except ValueError as error:
+        raise ValueError(f"not a vantle record ({error})") from None
+    compliant = item.get("compliant")
+    if not isinstance(compliant, bool):
+        raise ValueError('not a vantle record (no "compliant" true or false)')
+    if "failures" not in item:
+        return RecordedResult(key, compliant, None)
+    failures = item["failures"]
+    if not isinstance(failures, list) or not all(
+        isinstance(f, dict) and isinstance(f.get("rule"), str) for f in failures
+    ):
+        raise ValueError('not a vantle record ("failures" is not a list of failures with a "rule")')
+    return RecordedResult(key, compliant, [f["rule"] for f in failures])
+
+
+def resume_point(path: str) -> Recorded:
+    """The results already recorded in a JSON-lines output, after cutting it back to what is known
     to be whole.
 
     A run killed mid-write leaves a partial last line, and a file's lines (one per claimed
     profile) may be cut between them; so the partial line and every line of the last recorded
-    file are removed, and that file is validated again. A missing file is an empty record."""
+    file are removed, and that file is validated again. Nothing else is ever removed: a file whose
+    whole lines are not all vantle records is refused (ResumeError) and left as it is. A missing
+    file is an empty record."""
     try:
         stream = open(path, "r+b")  # noqa: SIM115  closed below
     except FileNotFoundError:
-        return set()
+        return Recorded()
     with stream:
         data = stream.read()
-        lines: list[tuple[int, str]] = []  # (offset where the line ends, file name)
+        whole = data.rfind(b"\n") + 1  # the torn last line, if any, starts here
+        results: list[RecordedResult] = []
+        ends: list[int] = []
         offset = 0
-        while True:
-            end = data.find(b"\n", offset)
-            if end < 0:
-                break
+        number = 0
+        while offset < whole:
+            number += 1
+            end = data.index(b"\n", offset) + 1
             try:
-                item = json.loads(data[offset:end].decode("utf-8", "surrogateescape"))
-            except ValueError:
-                break  # a damaged line: nothing after it is trusted
-            if not isinstance(item, dict) or not isinstance(item.get("file"), str):
-                break
-            lines.append((end + 1, item["file"]))
-            offset = end + 1
-        if lines:
-            last = lines[-1][1]
-            while lines and lines[-1][1] == last:
-                lines.pop()
-        keep = lines[-1][0] if lines else 0
+                results.append(_recorded_result(data[offset:end]))
+            except ValueError as error:
+                if number == 1:
+                    raise ResumeError(f"its first line is {error}: not a JSON-lines output of vantle") from None
+                raise ResumeError(f"line {number} is {error}") from None
+            ends.append(end)
+            offset = end
+        if not results and not _RECORD_START.startswith(data[: len(_RECORD_START)]):
+            # Only a torn line, which is not the start of a record: some other file.
+            raise ResumeError("its first line is not a vantle record: not a JSON-lines output of vantle")
+        if results:
+            last = results[-1].key
+            while results and results[-1].key == last:
+                results.pop()
+                ends.pop()
+        keep = ends[-1] if ends else 0
         if keep != len(data):
             stream.truncate(keep)
-        return {name for _, name in lines}
+        return Recorded(results)
 
 
-def _recorded_compliant(path: str, acceptance: _outputs.Acceptance) -> bool:
-    """Whether every result recorded in a JSON-lines output complies, after acceptance."""
-    if not os.path.exists(path):
-        return True
-    with open(path, "rb") as stream:
-        for line in stream:
-            item = json.loads(line)
-            if "compliant" in item and "failures" not in item:
-                if not item["compliant"]:
-                    return False
-                continue
-            for failure in item.get("failures", []):
-                rule = failure.get("rule")
-                if rule not in acceptance.ignored_rules and (item["file"], rule) not in acceptance.accepted:
-                    return False
-    return True
+# How every line of a JSON-lines output starts.
+_RECORD_START = b'{"file":'
+
+
+def _close_quietly(stream: IO[bytes]) -> None:
+    try:
+        stream.close()
+    except OSError:
+        pass
 
 
 def _discard(stream: IO[bytes], path: str) -> None:
     """Closes and removes an output file that could not be completed (a regular file only: a
     device such as /dev/full stays)."""
-    try:
-        stream.close()
-    except OSError:
-        pass
+    _close_quietly(stream)
     try:
         if stat.S_ISREG(os.stat(path).st_mode):
             os.remove(path)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "binding.hpp"
 #include "vantle/validation/driver.hpp"
@@ -357,6 +358,32 @@ PyObject* py_rule_catalogue(PyObject*, PyObject* args, PyObject* kwargs) {
     return list.release();
 }
 
+// Test support, not part of the API: a run that does no work and lasts `seconds` (at most an hour),
+// looking at the cancel flag as a validation does. Through the same release-and-watch path as the
+// entry points, it lets a test interrupt a run in progress, or keep one busy, on any machine.
+PyObject* py_hold_for_tests(PyObject*, PyObject* args) {
+    double seconds = 0;
+    if (!PyArg_ParseTuple(args, "d:_hold_for_tests", &seconds)) return nullptr;
+    if (!(seconds >= 0 && seconds <= 3600)) {
+        PyErr_SetString(PyExc_ValueError, "seconds must be between 0 and 3600");
+        return nullptr;
+    }
+    ValidationOptions options;
+    const auto length = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+    return run_released(
+        options,
+        [&]() -> ValidationResult<ComplianceResult> {
+            const auto end = std::chrono::steady_clock::now() + length;
+            while (std::chrono::steady_clock::now() < end) {
+                if (cancel_requested(options)) return ValidationError(PdfError::cancelled());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return ComplianceResult{true, ValidationProfile::PdfA1b};
+        },
+        compliance_flag);
+}
+
 PyMethodDef functions[] = {
     {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf)),
      METH_VARARGS | METH_KEYWORDS,
@@ -390,6 +417,10 @@ PyMethodDef functions[] = {
      METH_VARARGS | METH_KEYWORDS,
      "_rule_catalogue(profile)\n--\n\n"
      "[(rule id, family)] for every catalogued rule of the profile, ids as its reports name them."},
+    {"_hold_for_tests", py_hold_for_tests, METH_VARARGS,
+     "_hold_for_tests(seconds, /)\n--\n\n"
+     "Test support: a run that does no work for `seconds`, cancelled by a signal like a validation.\n"
+     "Returns True when the time has run out."},
     {nullptr, nullptr, 0, nullptr},
 };
 

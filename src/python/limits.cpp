@@ -180,11 +180,38 @@ PyObject* limits_richcompare(PyObject* a, PyObject* b, int op) {
     return PyBool_FromLong(equal == (op == Py_EQ));
 }
 
+// Limits cross process boundaries (a process pool, a Dask cluster) by value: pickle calls the class's
+// `_restore` with every field by name, which builds the limits as the constructor does.
+PyObject* limits_reduce(PyObject* self, PyObject*) {
+    Ref restore_method(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "_restore"));
+    if (!restore_method) return nullptr;
+    Ref state(PyDict_New());
+    if (!state) return nullptr;
+    const SafetyLimits& l = reinterpret_cast<LimitsObject*>(self)->limits;
+    for (const Field& f : kFields) {
+        Ref value(PyLong_FromUnsignedLongLong(get_field(l, f)));
+        if (!value || PyDict_SetItemString(state.get(), f.name, value.get()) < 0) return nullptr;
+    }
+    return Py_BuildValue("(O(O))", restore_method.get(), state.get());
+}
+
+PyObject* limits_restore(PyObject* cls, PyObject* state) {
+    if (!PyDict_Check(state)) {
+        PyErr_SetString(PyExc_TypeError, "invalid pickled state");
+        return nullptr;
+    }
+    Ref no_arguments(PyTuple_New(0));
+    if (!no_arguments) return nullptr;
+    return limits_tp_new(reinterpret_cast<PyTypeObject*>(cls), no_arguments.get(), state);
+}
+
 PyMethodDef limits_methods[] = {
     {"unlimited", limits_unlimited, METH_NOARGS | METH_STATIC,
      "unlimited()\n--\n\nDisable all configurable safety limits. Use only with trusted files."},
     {"__copy__", limits_copy, METH_NOARGS, "__copy__($self)\n--\n\nA copy of these limits."},
     {"__deepcopy__", limits_copy, METH_O, "__deepcopy__($self, memo, /)\n--\n\nA copy of these limits."},
+    {"__reduce__", limits_reduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nState for pickle."},
+    {"_restore", limits_restore, METH_O | METH_CLASS, "_restore($cls, state, /)\n--\n\nRebuilds pickled limits."},
     {nullptr, nullptr, 0, nullptr},
 };
 

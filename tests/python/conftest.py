@@ -6,6 +6,7 @@ import io
 import os
 import subprocess
 import sys
+import time
 from pathlib import Path
 from typing import Callable
 
@@ -136,3 +137,59 @@ def run_cli() -> Callable[..., subprocess.CompletedProcess[bytes]]:
         )
 
     return _run
+
+
+# The command line, run as it is, except that a file named HELD takes as long as the test needs:
+# its validation is the native module's test hold, a run that does no work and sees signals and the
+# cancel flag like a validation. Each held run that starts appends a line to HELD + ".started".
+# So a test can interrupt runs in progress whatever this machine's speed and the limits.
+HELD = "held.pdf"
+_HELD_CLI = r"""
+import os, sys
+from vantle import _vantle, cli
+
+def held(call):
+    def run(path, *args, **kwargs):
+        if os.path.basename(os.fsdecode(path)) == "held.pdf":
+            with open(os.fsdecode(path) + ".started", "a") as marker:
+                marker.write("started\n")
+            _vantle._hold_for_tests(600)
+            raise RuntimeError("the held run was not interrupted")
+        return call(path, *args, **kwargs)
+    return run
+
+for name in ("validate_pdf", "is_pdf_compliant", "_validate_claims"):
+    setattr(_vantle, name, held(getattr(_vantle, name)))
+sys.exit(cli.main(sys.argv[1:]))
+"""
+
+
+def wait_until(condition: Callable[[], bool], what: str, seconds: float = 120) -> None:
+    deadline = time.monotonic() + seconds
+    while not condition():
+        assert time.monotonic() < deadline, f"gave up waiting: {what}"
+        time.sleep(0.02)
+
+
+@pytest.fixture
+def start_held_cli():
+    """Starts ``vantle`` with the given arguments, files named HELD held; returns the process.
+    Every process started is killed at the end of the test if it is still running."""
+    started: list[subprocess.Popen[bytes]] = []
+
+    def _start(*args: str | os.PathLike[str]) -> subprocess.Popen[bytes]:
+        process = subprocess.Popen([sys.executable, "-c", _HELD_CLI, *map(str, args)], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        started.append(process)
+        return process
+
+    yield _start
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+
+
+def held_runs_started(held: Path) -> int:
+    marker = held.parent / (held.name + ".started")
+    return marker.read_text().count("started") if marker.exists() else 0

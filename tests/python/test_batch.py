@@ -44,6 +44,23 @@ def test_threads_and_a_process_pool_agree_with_in_process_runs(write, pdfa1b_pdf
     assert explicit[0].reports[0].profile.value == "2b"
 
 
+def test_an_item_that_is_no_path_is_an_error_of_its_own(write, pdfa1b_pdf):
+    first, last = str(write("a.pdf", pdfa1b_pdf)), str(write("b.pdf", pdfa1b_pdf))
+    results = {r.path: r for r in validate_many([first, None, 3, last], max_pending=1)}
+    assert set(results) == {first, "None", "3", last}  # nothing after the bad items is dropped
+    assert results[first].is_compliant and results[last].is_compliant
+    for bad in ("None", "3"):
+        assert results[bad].error_type == "TypeError" and not results[bad].is_compliant
+    assert results["None"].error == "path must be str, bytes or os.PathLike, not NoneType"
+
+
+def test_limits_reach_the_workers_of_a_process_pool(write, pdfa1b_pdf):
+    path = str(write("a.pdf", pdfa1b_pdf))
+    with concurrent.futures.ProcessPoolExecutor(max_workers=1) as pool:
+        results = list(validate_many([path], executor=pool, limits=vantle.SafetyLimits(max_input_size=10)))
+    assert results[0].error == f"input is {len(pdfa1b_pdf)} bytes, exceeding the 10-byte limit"
+
+
 def test_a_dask_local_cluster_gives_the_in_process_reports():
     distributed = pytest.importorskip("distributed")
     files = sorted(CORPUS.rglob("*.pdf"))[:40]

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -17,8 +18,12 @@ import pytest
 import vantle
 from vantle.testing import assert_compliant
 
+from conftest import HELD, NOT_A_PDF, held_runs_started, wait_until
+from test_hostile import FORM, XMP_1B, one_page, stream
+
 SCHEMA = Path(__file__).parent / "data" / "sarif-2.1.0-subset.schema.json"
 CORPUS = Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
+HOSTILE = Path(__file__).resolve().parents[2].parent / "shared" / "hostile"
 
 
 @pytest.fixture
@@ -172,3 +177,164 @@ def test_assert_compliant(write, pdfa1b_pdf, bad_header_pdfa2b_pdf, plain_pdf):
         assert f"  [{failure.rule_id}]" in message
     with pytest.raises(vantle.ProfileError):
         assert_compliant(write("plain.pdf", plain_pdf))  # errors are not verdicts: they propagate
+
+
+# --- hostile text in the machine-readable outputs --------------------------------------------------
+
+# Controls, and what XML 1.0 cannot hold at all.
+NOT_FOR_MARKUP = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f\ud800-\udfff\ufffe\uffff]")
+
+
+def test_junit_and_sarif_stay_well_formed_whatever_names_and_messages_hold(run_cli, write):
+    jsonschema = pytest.importorskip("jsonschema")
+    # An XObject name and an operator with a line break, controls, U+FFFE and U+FFFF: the message
+    # carries them all; so do the file names.
+    name = b"/Fm#0A#01#1B#EF#BF#BE#EF#BF#BF"
+    forged = one_page(name + b" Do", resources=b"<< /XObject << " + name + b" 10 0 R >> >>", xmp=XMP_1B,
+                      extra={10: stream(b"0 0 m foo\x1bbar", FORM)})
+    message = vantle.validate_pdf_bytes(forged, profile="1b").failures[0].message
+    assert NOT_FOR_MARKUP.search(message)
+    paths = [write("set/forged\x01\x1b[2J\ufffe.pdf", forged), write("set/broken\x01.pdf", NOT_A_PDF)]
+    r23 = HOSTILE / "r23_junit_control_chars.pdf"
+    if r23.exists():
+        paths.append(r23)
+    escaped = "/Fm\\n\\x01\\x1b\\ufffe\\uffff: foo\\x1bbar"
+
+    junit = run_cli(*paths, "--format", "junit")
+    assert junit.returncode == 2  # the broken file
+    root = ET.fromstring(junit.stdout)  # well-formed XML
+    texts = [t for node in root.iter() for t in [node.text or "", *node.attrib.values()]]
+    assert not any(NOT_FOR_MARKUP.search(t) for t in texts)
+    cases = root.find("testsuite").findall("testcase")
+    assert cases[0].get("name").endswith("set/forged\\x01\\x1b[2J\\ufffe.pdf [1b]")
+    assert escaped in cases[0].find("failure").text
+    assert cases[1].get("name").endswith("set/broken\\x01.pdf") and cases[1].find("error") is not None
+    if r23.exists():
+        assert "/Bad\\x01\\x1b[2JSub" in cases[2].find("failure").text
+
+    sarif = run_cli(*paths, "--format", "sarif")
+    log = json.loads(sarif.stdout)
+    jsonschema.validate(log, json.loads(SCHEMA.read_text()))
+    run = log["runs"][0]
+    texts = [r["message"]["text"] for r in run["results"]]
+    texts += [n["message"]["text"] for n in run["invocations"][0]["toolExecutionNotifications"]]
+    assert not any(NOT_FOR_MARKUP.search(t) for t in texts)
+    assert any(escaped in t for t in texts)
+
+
+# --- --resume and --baseline files -----------------------------------------------------------------
+
+
+def jsonl_line(path: Path) -> bytes:
+    return vantle.validate_pdf(str(path)).to_json().encode() + b"\n"
+
+
+def test_ctrl_c_during_resume_keeps_every_whole_line(run_cli, write, tmp_path, pdfa1b_pdf, bad_header_pdfa2b_pdf,
+                                                    start_held_cli):
+    files = [write("set/a.pdf", pdfa1b_pdf), write("set/b.pdf", bad_header_pdfa2b_pdf), write("set/c.pdf", pdfa1b_pdf)]
+    out = tmp_path / "out.jsonl"
+    assert run_cli("--resume", out, *files[:2]).returncode == 1  # an earlier run recorded a and b
+    earlier = out.read_bytes()
+    assert earlier == jsonl_line(files[0]) + jsonl_line(files[1])
+    # b, the last file recorded, is validated again, then c; the held file is running when Ctrl-C comes.
+    held = write(HELD, pdfa1b_pdf)
+    process = start_held_cli("--resume", out, "--jobs", "1", *files, held)
+    wait_until(lambda: out.read_bytes().count(b"\n") == 3 and held_runs_started(held) == 1, "c recorded, held running")
+    process.send_signal(signal.SIGINT)
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 130
+    assert err.decode().splitlines() == [f"vantle: resuming: 1 file(s) already recorded in {out}", "vantle: interrupted"]
+    assert out.read_bytes() == earlier + jsonl_line(files[2])
+    # And the run goes on from there.
+    again = run_cli("--resume", out, *files)
+    assert again.returncode == 1
+    assert out.read_bytes() == earlier + jsonl_line(files[2])
+
+
+def test_resume_refuses_a_file_that_is_no_output_of_it(run_cli, write, tmp_path, pdfa1b_pdf, bad_header_pdfa2b_pdf):
+    files = [write("a.pdf", pdfa1b_pdf), write("b.pdf", bad_header_pdfa2b_pdf)]
+    records = jsonl_line(files[0]) + jsonl_line(files[1])
+    cases = {
+        "text output": (run_cli(*files).stdout, "its first line is not JSON"),
+        "JSON array": (run_cli("--format", "json", *files).stdout, "its first line is not a vantle record"),
+        "notes": (b"to do: validate the archive\n", "its first line is not JSON"),
+        "a torn line of something else": (b"x", "its first line is not a vantle record"),
+        "a damaged line amid records": (records[:-10] + b"\n" + records, "line 2 is not JSON"),
+    }
+    for what, (content, problem) in cases.items():
+        out = tmp_path / "out.jsonl"
+        out.write_bytes(content)
+        result = run_cli("--resume", out, *files)
+        assert result.returncode == 2, what
+        assert result.stdout == b""
+        assert len(result.stderr.decode().splitlines()) == 1, what
+        assert result.stderr.decode().startswith(f"vantle: error: cannot resume {out}: {problem}"), (what, result.stderr)
+        assert out.read_bytes() == content, what  # untouched
+    # A torn last line is cut, with the lines of the file it belongs to, and nothing more.
+    out.write_bytes(records + jsonl_line(files[0])[:25])
+    assert run_cli("--resume", out, *files).returncode == 1
+    assert out.read_bytes() == records
+
+
+@pytest.mark.parametrize(
+    ("option", "content", "problem"),
+    [
+        ("--baseline", b"[" * 100000, "is not JSON this parser can read (nested too deeply)"),
+        ("--baseline", b'{"accepted": [{"file": "\xff.pdf", "rule_id": "R"}]}', "is not UTF-8 text"),
+        ("--baseline", b'{"accepted": [{"file": "a.pdf", "file_bytes": 7, "rule_id": "R"}]}',
+         '"file_bytes" is not a %-escaped string'),
+        ("--resume", b"[" * 100000 + b"\n", "its first line is not JSON this parser can read (nested too deeply)"),
+        ("--resume", b'{"file":"\xff.pdf","compliant":true}\n{"file":"b.pdf","compliant":true}\n',
+         "its first line is not UTF-8 text"),
+        ("--resume", b'{"file":"a.pdf","compliant":false,"failures":[1]}\n{"file":"b.pdf","compliant":true}\n',
+         'its first line is not a vantle record ("failures" is not a list of failures with a "rule")'),
+        ("--resume", b'{"file":"a.pdf","compliant":true}\n{"file":"b.pdf"}\n{"file":"c.pdf","compliant":true}\n',
+         'line 2 is not a vantle record (no "compliant" true or false)'),
+    ],
+    ids=["baseline-deep", "baseline-not-utf8", "baseline-bad-key", "resume-deep", "resume-not-utf8",
+         "resume-bad-failures", "resume-no-verdict"],
+)
+def test_malformed_baseline_and_resume_files_exit_2_with_one_line(run_cli, write, tmp_path, pdfa1b_pdf, option,
+                                                                   content, problem):
+    path = tmp_path / "given.json"
+    path.write_bytes(content)
+    result = run_cli(write("ok.pdf", pdfa1b_pdf), option, path)
+    assert result.returncode == 2
+    assert len(result.stderr.decode().splitlines()) == 1, result.stderr
+    assert result.stderr.decode().startswith("vantle: error: ")
+    assert problem in result.stderr.decode()
+    assert path.read_bytes() == content
+
+
+def test_names_that_display_alike_are_different_files(run_cli, tmp_path, pdfa1b_pdf, bad_header_pdfa2b_pdf):
+    folder = tmp_path / "set"
+    folder.mkdir()
+
+    def named(raw: bytes, data: bytes) -> str:
+        path = os.fsdecode(os.fsencode(folder) + b"/" + raw)
+        Path(path).write_bytes(data)
+        return path
+
+    first = named(b"a\xfe\xff.pdf", pdfa1b_pdf)
+    last = named(b"z.pdf", pdfa1b_pdf)
+    out = tmp_path / "out.jsonl"
+    assert run_cli("--resume", out, first, last).returncode == 0
+    records = [json.loads(line) for line in out.read_bytes().splitlines()]
+    assert records[0]["file_bytes"] == f"{folder}/a%FE%FF.pdf" and records[0]["file"] == f"{folder}/a\ufffd\ufffd.pdf"
+    assert "file_bytes" not in records[1]  # a UTF-8 name is recorded as it always was
+    # A second file shown as the first one: it was never validated, so it is not skipped.
+    second = named(b"a\xff\xfe.pdf", bad_header_pdfa2b_pdf)
+    result = run_cli("--resume", out, first, second, last)
+    assert result.returncode == 1
+    assert b"resuming: 1 file(s) already recorded" in result.stderr
+    recorded = [json.loads(line).get("file_bytes") for line in out.read_bytes().splitlines()]
+    assert recorded == [f"{folder}/a%FE%FF.pdf", f"{folder}/a%FF%FE.pdf", None]
+
+    # Baselines: the failures accepted for one file are not accepted for the other.
+    bad_first = named(b"b\xfe\xff.pdf", bad_header_pdfa2b_pdf)
+    bad_second = named(b"b\xff\xfe.pdf", bad_header_pdfa2b_pdf)
+    baseline = tmp_path / "baseline.json"
+    assert run_cli(bad_first, "--write-baseline", baseline).returncode == 1
+    assert {e.get("file_bytes") for e in json.loads(baseline.read_text())["accepted"]} == {f"{folder}/b%FE%FF.pdf"}
+    assert run_cli(bad_first, "--baseline", baseline).returncode == 0
+    assert run_cli(bad_second, "--baseline", baseline).returncode == 1

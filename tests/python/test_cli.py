@@ -9,7 +9,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import pytest
@@ -17,7 +16,7 @@ import pytest
 import vantle
 from vantle import cli
 
-from conftest import NOT_A_PDF
+from conftest import HELD, NOT_A_PDF, held_runs_started, wait_until
 
 SUMMARY = re.compile(r"^(\d+) files, (\d+) compliant, (\d+) non-compliant, (\d+) errors, \d+\.\d+ seconds$")
 
@@ -388,18 +387,30 @@ def test_main_returns_the_exit_status_in_process(write, pdfa1b_pdf, capsys):
 # --- hostile surroundings: outputs, devices, FIFOs, interrupts, endless input, forged lines --------
 
 
-def test_output_naming_an_input_is_refused_before_reading(run_cli, write, tmp_path, pdfa1b_pdf):
+@pytest.mark.parametrize("option", ["--output", "--resume", "--write-baseline"])
+def test_an_output_naming_an_input_is_refused_before_reading(run_cli, write, tmp_path, pdfa1b_pdf, option):
     path = write("docs/ok.pdf", pdfa1b_pdf)
-    for inputs in ([path], [path.parent], [write("other.pdf", pdfa1b_pdf), path]):
-        result = run_cli(*inputs, "--output", path)
-        assert result.returncode == 2
-        assert lines(result.stderr) == [f"vantle: error: --output {path} is one of the files to validate"]
-        assert path.read_bytes() == pdfa1b_pdf  # not truncated
-    # through another name for the same file
-    link = tmp_path / "link.pdf"
+    link = tmp_path / "link.pdf"  # another name for the same file
     os.link(path, link)
-    assert run_cli(path, "--output", link).returncode == 2
-    assert path.read_bytes() == pdfa1b_pdf
+    missing = tmp_path / "missing.pdf"  # an input that does not exist yet would be read as written
+    cases = [([path], path), ([path.parent], path), ([write("other.pdf", pdfa1b_pdf), path], path),
+             ([path], link), ([missing], missing)]
+    for inputs, target in cases:
+        result = run_cli(*inputs, option, target)
+        assert result.returncode == 2
+        assert lines(result.stderr) == [f"vantle: error: {option} {target} is one of the files to validate"]
+        assert path.read_bytes() == pdfa1b_pdf  # not truncated
+        assert not missing.exists()
+
+
+def test_two_options_cannot_write_one_file(run_cli, write, tmp_path, pdfa1b_pdf):
+    path = write("ok.pdf", pdfa1b_pdf)
+    out = tmp_path / "out.jsonl"
+    for writer in (("--output", out), ("--resume", out)):
+        result = run_cli(path, *writer, "--write-baseline", out)
+        assert result.returncode == 2
+        assert lines(result.stderr) == [f"vantle: error: --write-baseline {out} is the file of {writer[0]} as well"]
+        assert not out.exists()
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
@@ -472,26 +483,17 @@ def test_standard_input_from_a_file_reports_its_size(tmp_path, pdfa1b_pdf):
     assert f"input is {len(pdfa1b_pdf)} bytes, exceeding the 10-byte limit" in result.stderr.decode()
 
 
-@pytest.fixture(scope="module")
-def slow_pdf(tmp_path_factory):
-    from test_interrupts import slow_document
-
-    path = tmp_path_factory.mktemp("slow") / "slow.pdf"
-    path.write_bytes(slow_document())
-    return path
-
-
 @pytest.mark.parametrize("to_file", [True, False])
-def test_ctrl_c_stops_at_once_and_leaves_valid_output(tmp_path, write, pdfa1b_pdf, slow_pdf, to_file):
-    # Two validations that take minutes run on the pool when Ctrl-C comes; the hang guard below
-    # fails the test if the command waits for them.
+def test_ctrl_c_stops_at_once_and_leaves_valid_output(tmp_path, write, pdfa1b_pdf, start_held_cli, to_file):
+    # Two held validations run on the pool when Ctrl-C comes; they would hold for minutes, so the
+    # hang guard below fails the test if the command waits for them.
     target = tmp_path / "out.json"
-    args = [sys.executable, "-m", "vantle", "--format", "json", "--fast", "--profile", "1b", "--jobs", "2",
-            str(write("ok.pdf", pdfa1b_pdf)), str(slow_pdf), str(slow_pdf)]
+    held = write(HELD, pdfa1b_pdf)
+    args = ["--format", "json", "--fast", "--profile", "1b", "--jobs", "2", write("ok.pdf", pdfa1b_pdf), held, held]
     if to_file:
-        args += ["--output", str(target)]
-    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    time.sleep(2)
+        args += ["--output", target]
+    proc = start_held_cli(*args)
+    wait_until(lambda: held_runs_started(held) == 2, "both held runs to start")
     proc.send_signal(signal.SIGINT)
     out, err = proc.communicate(timeout=60)
     assert proc.returncode == 130

@@ -42,8 +42,13 @@ if spec.get("alarm"):
     signal.setitimer(signal.ITIMER_REAL, spec["alarm"])
 if spec.get("sigint"):
     threading.Timer(spec["sigint"], lambda: os.kill(os.getpid(), signal.SIGINT)).start()
-call = getattr(vantle, spec["call"])
-argument = open(spec["path"], "rb").read() if spec["call"].endswith("_bytes") else spec["path"]
+if spec["call"] == "hold":
+    # The native module's test hold: a run that does no work for as long as it is told.
+    call = lambda seconds, **_: vantle._vantle._hold_for_tests(seconds)
+    argument = spec["seconds"]
+else:
+    call = getattr(vantle, spec["call"])
+    argument = open(spec["path"], "rb").read() if spec["call"].endswith("_bytes") else spec["path"]
 try:
     value = call(argument, profile=spec.get("profile"), limits=limits)
     result = {"outcome": "report", "detail": value if isinstance(value, bool) else value.is_compliant}
@@ -136,37 +141,14 @@ def test_depth_beyond_any_stack_to_be_had_is_a_safety_limit(tmp_path, call):
 # Signals while a run works
 
 
-def slow_document(levels: int = 16, references: int = 20000) -> bytes:
-    """PDF/A-1b-looking pages whose checks take minutes: /Pages nodes listing their child twice give
-    2**levels pages, and each page's /Contents names one small stream `references` times. The
-    compliance-only mode checks every page's contents before its inspections."""
-    objects = {
-        1: b"<< /Type /Catalog /Pages 10 0 R /Metadata 5 0 R >>",
-        3: b"<< /Type /Page /Parent 10 0 R /MediaBox [0 0 9 9] /Contents 6 0 R >>",
-        4: stream(b"0 0 m 1 1 l S"),
-        5: stream(XMP_1B, b"/Type /Metadata /Subtype /XML"),
-        6: b"[" + b"4 0 R " * references + b"]",
-    }
-    for level in range(levels):
-        num = 10 + level
-        child = b"%d 0 R" % (num + 1) if level + 1 < levels else b"3 0 R"
-        objects[num] = b"<< /Type /Pages /Kids [%s %s] /Count %d >>" % (child, child, 2 ** (levels - level))
-    return pdf_file(objects)
-
-
-@pytest.fixture(scope="module")
-def slow_pdf(tmp_path_factory) -> Path:
-    path = tmp_path_factory.mktemp("slow") / "slow.pdf"
-    path.write_bytes(slow_document())
-    return path
-
-
 @pytest.mark.parametrize(("signal_kind", "exception"), [("alarm", "TimeoutError"), ("sigint", "KeyboardInterrupt")])
-@pytest.mark.parametrize("call", ["is_pdf_compliant", "is_pdf_compliant_bytes"])
-def test_a_signal_ends_a_long_run_with_the_handlers_exception(slow_pdf, signal_kind, exception, call):
-    # Uninterrupted, this run takes minutes; the child's guard timeout would end the test.
-    result = run_child(call=call, path=str(slow_pdf), profile="1b", **{signal_kind: 0.5})
+def test_a_signal_ends_a_long_run_with_the_handlers_exception(signal_kind, exception):
+    # A run that would last ten minutes, on any machine and whatever the limits: the child's guard
+    # timeout ends the test unless the signal's handler cancels it.
+    result = run_child(call="hold", seconds=600, **{signal_kind: 0.5})
     assert result["outcome"] == exception, result
+    # Left alone, the same run ends with its answer.
+    assert run_child(call="hold", seconds=0.2) == {"outcome": "report", "detail": True}
 
 
 def test_a_signal_whose_handler_returns_lets_the_run_finish(tmp_path, pdfa1b_pdf):

@@ -68,11 +68,23 @@ def test_a_raised_error_round_trips():
     assert str(copy) == str(info.value)
 
 
+def test_limits_round_trip():
+    for limits in (vantle.SafetyLimits(), vantle.SafetyLimits(max_input_size=10, max_table_span=3),
+                   vantle.SafetyLimits.unlimited()):
+        copy = roundtrip(limits)
+        assert copy == limits and repr(copy) == repr(limits)
+        assert copy is not limits
+
+
 def test_a_state_that_is_not_one_is_refused():
     with pytest.raises(TypeError):
         vantle.PdfObjectId._restore("nonsense")
     with pytest.raises(TypeError):
         vantle.ValidationReport._restore((None,))
+    with pytest.raises(TypeError):
+        vantle.SafetyLimits._restore((1, 2))
+    with pytest.raises(TypeError):
+        vantle.SafetyLimits._restore({"max_nothing": 1})
 
 
 @pytest.mark.parametrize("method", ["fork", "spawn"])
