@@ -124,6 +124,58 @@ def test_cmaps_are_tokenized_with_postscript_delimiters(font, content, profile, 
     assert _rules(_document(font, content), profile) == expected
 
 
+def _type1(glyphs: dict[str, bytes]) -> bytes:
+    """A Type 1 program with the given plain charstrings."""
+    body = b""
+    for name, charstring in glyphs.items():
+        stored = eexec.encrypt(b"xxxx" + charstring, 4330)[0]
+        body += b"/" + name.encode() + b" %d RD " % len(stored) + stored + b" ND\n"
+    private = (b"dup /Private 8 dict dup begin\n/lenIV 4 def\n/CharStrings %d dict dup begin\n" % len(glyphs)
+               + body + b"end\nend\nmark currentfile closefile\n")
+    clear = (b"%!PS-AdobeFont-1.0: Fixture 001\n/FontName /Fixture def\n/Encoding StandardEncoding def\n"
+             b"currentfile eexec\n")
+    return clear + eexec.encrypt(b"abcd" + private, 55665)[0]
+
+
+def _number(v: int) -> bytes:
+    if -107 <= v <= 107:
+        return bytes([v + 139])
+    if 108 <= v <= 1131:
+        return bytes([247 + (v - 108) // 256, (v - 108) % 256])
+    return bytes([255]) + v.to_bytes(4, "big", signed=True)
+
+
+HSBW, DIV, SBW, ENDCHAR, RMOVETO = bytes([13]), bytes([12, 12]), bytes([12, 7]), bytes([14]), bytes([21])
+
+
+def _type1_font(charstring: bytes, width: float, charset: str | None = None, base_font: str = "/Fixture"):
+    """A Type 1 font whose glyph A has the given charstring and /Widths entry `width`."""
+    program = _type1({".notdef": _number(0) + _number(250) + HSBW + ENDCHAR, "A": charstring,
+                      "B": _number(0) + _number(500) + HSBW + ENDCHAR})
+
+    def build(pdf):
+        extra = {"CharSet": pikepdf.String(charset)} if charset is not None else {}
+        return pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name(base_font), FirstChar=65,
+            LastChar=66, Widths=[width, 500], Encoding=pikepdf.Name.WinAnsiEncoding,
+            FontDescriptor=_descriptor(pdf, base_font, 32, FontFile=pdf.make_stream(program), **extra)))
+    return build
+
+
+# pdfTeX's fonts compute widths with `div` before hsbw; a width that cannot be computed is not 0.
+@pytest.mark.parametrize("charstring, width, expected", [
+    pytest.param(_number(86) + _number(1125) + _number(2) + DIV + HSBW + ENDCHAR, 562.5, [], id="div-hsbw"),
+    pytest.param(_number(86) + _number(1125) + _number(2) + DIV + HSBW + ENDCHAR, 600,
+                 ["PDFA2B-TRUETYPE-GLYPH-WIDTH-001"], id="div-hsbw-differs"),
+    pytest.param(_number(0) + _number(0) + _number(1001) + _number(2) + DIV + _number(0) + SBW + ENDCHAR, 500.5,
+                 [], id="div-sbw"),
+    pytest.param(_number(86) + _number(1125) + _number(0) + DIV + HSBW + ENDCHAR, 562.5, [], id="division-by-zero"),
+    pytest.param(_number(10) + _number(10) + RMOVETO + ENDCHAR, 500, [], id="no-hsbw"),
+])
+def test_type1_widths_with_div(charstring, width, expected):
+    assert _rules(_document(_type1_font(charstring, width), b"(A)"), "2b") == expected
+
+
 # ToUnicode mappings count one per bfchar pair and hi - lo + 1 per range,
 # whatever the length of their values; a long value is no fault.
 LONG_VALUE = b"<" + b"0041" * 32 + b">"  # 64 bytes

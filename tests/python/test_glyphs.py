@@ -161,10 +161,10 @@ WIN = pikepdf.Name.WinAnsiEncoding
                              encoding=pikepdf.Dictionary(Differences=[65, pikepdf.Name("/.notdef")])),
                      b"(A)", [], ["PDFA2B-NOTDEF-GLYPH-001"], ["PDFUA1-NOTDEF-GLYPH-001"], id="type1c-notdef-shown"),
         pytest.param(_simple("Type1", "FontFile", TYPE1), b"(AB)", [], [], [], id="type1-clean"),
+        # A glyph the program lacks has no width to compare (not a width of 0).
         pytest.param(_simple("Type1", "FontFile", TYPE1), b"(AC)",
-                     ["PDFA1B-TRUETYPE-GLYPH-WIDTH-001", "PDFA1B-TYPE1-GLYPH-PRESENCE-001"],
-                     ["PDFA2B-TRUETYPE-GLYPH-WIDTH-001", "PDFA2B-TYPE1-GLYPH-PRESENCE-001"],
-                     ["PDFUA1-FONT-GLYPH-PRESENCE-001", "PDFUA1-FONT-GLYPH-WIDTH-001"], id="type1-missing-glyph"),
+                     ["PDFA1B-TYPE1-GLYPH-PRESENCE-001"], ["PDFA2B-TYPE1-GLYPH-PRESENCE-001"],
+                     ["PDFUA1-FONT-GLYPH-PRESENCE-001"], id="type1-missing-glyph"),
         pytest.param(_simple("Type1", "FontFile", TYPE1, widths=(501.5, 500, 500)), b"(A)",
                      ["PDFA1B-TRUETYPE-GLYPH-WIDTH-001"], ["PDFA2B-TRUETYPE-GLYPH-WIDTH-001"],
                      ["PDFUA1-FONT-GLYPH-WIDTH-001"], id="type1-width-off"),

@@ -393,9 +393,12 @@ PdfResult<Unit> Checks::type1(const FontRecord& record) {
         if (name == ".notdef") fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered byte");
         if (!program->char_names.contains(name))
             fail(summary_.missing_type1_glyphs, record, "has no embedded Type1 glyph for rendered byte " + std::to_string(b));
+        // A glyph whose width the program does not give (no charstring, or one whose width cannot
+        // be computed) is not compared: 0 is no width.
         if (!w.present) continue;
         auto it = program->charstring_widths.find(name);
-        const double width = it == program->charstring_widths.end() ? 0.0 : it->second;
+        if (it == program->charstring_widths.end()) continue;
+        const double width = it->second;
         VANTLE_TRY(std::optional<double> pdf, pdf_width(w, b));
         const double stated = pdf.value_or(0.0);
         check_program_width(summary_.inconsistent_truetype_widths, record, b, width, stated, "Type1");
