@@ -176,6 +176,24 @@ def test_type1_widths_with_div(charstring, width, expected):
     assert _rules(_document(_type1_font(charstring, width), b"(A)"), "2b") == expected
 
 
+# Only PDF/A-1 requires a Type 1 subset's /CharSet; an incomplete one fails every part.
+SIMPLE_A = _number(0) + _number(500) + HSBW + ENDCHAR
+
+
+@pytest.mark.parametrize("charset, profile, expected", [
+    pytest.param(None, "1b", ["PDFA1B-TYPE1-SUBSET-CHARSET-001"], id="missing-1b"),
+    pytest.param(None, "2b", [], id="missing-2b"),
+    pytest.param(None, "3b", [], id="missing-3b"),
+    pytest.param("/B", "1b", ["PDFA1B-TYPE1-SUBSET-CHARSET-001"], id="incomplete-1b"),
+    pytest.param("/B", "2b", ["PDFA2B-TYPE1-SUBSET-CHARSET-001"], id="incomplete-2b"),
+    pytest.param("/B", "3b", ["PDFA3B-TYPE1-SUBSET-CHARSET-001"], id="incomplete-3b"),
+    pytest.param("/A/B", "2b", [], id="complete-2b"),
+])
+def test_type1_subset_charset_optional_after_pdfa1(charset, profile, expected):
+    font = _type1_font(SIMPLE_A, 500, charset=charset, base_font="/ABCDEF+Fixture")
+    assert _rules(_document(font, b"(A)"), profile) == expected
+
+
 # ToUnicode mappings count one per bfchar pair and hi - lo + 1 per range,
 # whatever the length of their values; a long value is no fault.
 LONG_VALUE = b"<" + b"0041" * 32 + b">"  # 64 bytes

@@ -199,7 +199,8 @@ def test_missing_truetype_glyph_message_names_the_byte():
         pytest.param("/A", b"(AB)", ["PDFA2B-TYPE1-SUBSET-CHARSET-001"], ["PDFUA1-FONT-TYPE1-CHARSET-001"],
                      id="rendered-glyph-not-listed"),
         pytest.param("/A/B/C", b"(A)", [], ["PDFUA1-FONT-TYPE1-CHARSET-001"], id="lists-a-glyph-not-in-program"),
-        pytest.param(None, b"(A)", ["PDFA2B-TYPE1-SUBSET-CHARSET-001"], [], id="no-charset"),
+        # Only PDF/A-1 requires the /CharSet (test_font_mends.py has the PDF/A-1 side).
+        pytest.param(None, b"(A)", [], [], id="no-charset"),
     ],
 )
 def test_type1_subset_charset(charset, shown, expected_2b, expected_ua1):

@@ -601,8 +601,11 @@ PdfResult<Unit> Checks::type1_subset_charset(const FontRecord& record) {
             if (glyph_name && !charset.contains(*glyph_name)) failed = true;
         }
     }
-    if (failed)
-        fail(summary_.invalid_type1_subset_charsets, record, "has a rendered Type1 glyph absent from its descriptor /CharSet");
+    if (failed) {
+        constexpr std::string_view message = "has a rendered Type1 glyph absent from its descriptor /CharSet";
+        fail(summary_.invalid_type1_subset_charsets, record, message);
+        fail(summary_.invalid_type1_subset_charsets_pdfa2, record, message);
+    }
     return Unit{};
 }
 
@@ -772,6 +775,8 @@ PdfResult<Unit> inspect_type1_subset_font(GlyphSource& source, const pdf::Dictio
         VANTLE_TRY(charset_value, checks.entry(*desc, "CharSet"));
     }
     if (!charset_value || !charset_value->as_string()) {
+        // Only PDF/A-1 requires the /CharSet (ISO 19005-1 6.3.5); PDF/A-2 and -3 constrain one that
+        // is present (ISO 19005-2 6.2.11.4.2).
         fail(summary.invalid_type1_subset_charsets, record, "is a Type1 subset without a descriptor /CharSet string");
         return Unit{};
     }
