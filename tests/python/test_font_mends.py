@@ -229,3 +229,45 @@ def test_tounicode_mappings_counted_per_pair_and_range_code(to_unicode, max_mapp
             vantle.validate_pdf_bytes(data, profile="ua1", limits=limits)
 
 
+def _truetype_font(program: bytes, flags: int, encoding=None, first: int = 0, widths=None):
+    def build(pdf):
+        font = pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType, BaseFont=pikepdf.Name("/Fixture"),
+            FirstChar=first, LastChar=first + len(widths) - 1, Widths=widths,
+            FontDescriptor=_descriptor(pdf, "/Fixture", flags, FontFile2=pdf.make_stream(program)))
+        if encoding is not None:
+            font.Encoding = encoding
+        return pdf.make_indirect(font)
+    return build
+
+
+# The cmap maps U+0000 (and 0xF000) to a glyph, as real fonts' "null" glyph does.
+NULL_MAPPED = _truetype({0x00: "B", 0x41: "A"})
+SYMBOL_NULL_MAPPED = _truetype({0xF000: "B", 0xF041: "A"}, symbol=True)
+WIDTHS = [500] * 66
+
+
+# Under WinAnsiEncoding (or MacRomanEncoding) a code without a glyph name selects .notdef, even
+# when the cmap holds a glyph for the character the byte would be; a symbolic font without an
+# /Encoding selects by code through its (3,0) cmap and keeps its glyphs.
+NOTDEF_2B = ["PDFA2B-NOTDEF-GLYPH-001", "PDFA2B-TRUETYPE-GLYPH-PRESENCE-001"]
+NOTDEF_UA1 = ["PDFUA1-FONT-GLYPH-PRESENCE-001", "PDFUA1-NOTDEF-GLYPH-001"]
+
+
+@pytest.mark.parametrize("font, content, expected_2b, expected_ua1", [
+    pytest.param(_truetype_font(NULL_MAPPED, 32, pikepdf.Name.WinAnsiEncoding, widths=WIDTHS), b"<00>",
+                 NOTDEF_2B, NOTDEF_UA1, id="winansi-byte-0"),
+    pytest.param(_truetype_font(NULL_MAPPED, 32, pikepdf.Name.MacRomanEncoding, widths=WIDTHS), b"<00>",
+                 NOTDEF_2B, NOTDEF_UA1, id="macroman-byte-0"),
+    pytest.param(_truetype_font(NULL_MAPPED, 32, pikepdf.Name.WinAnsiEncoding, widths=WIDTHS), b"(A)", [], [],
+                 id="winansi-named-code"),
+    pytest.param(_truetype_font(NULL_MAPPED, 32, pikepdf.Dictionary(
+                     BaseEncoding=pikepdf.Name.WinAnsiEncoding, Differences=[0, pikepdf.Name.A]), widths=WIDTHS),
+                 b"<00>", [], [], id="differences-name-the-code"),
+    pytest.param(_truetype_font(SYMBOL_NULL_MAPPED, 4, widths=WIDTHS), b"<00>", [], [], id="symbolic-byte-0"),
+    pytest.param(_truetype_font(SYMBOL_NULL_MAPPED, 4, widths=WIDTHS), b"(A)", [], [], id="symbolic-named-code"),
+])
+def test_truetype_code_without_glyph_name_is_notdef(font, content, expected_2b, expected_ua1):
+    data = _document(font, content)
+    assert _rules(data, "2b", marks=("GLYPH", "NOTDEF")) == expected_2b
+    assert _rules(data, "ua1", marks=("GLYPH", "NOTDEF")) == expected_ua1
