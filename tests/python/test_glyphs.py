@@ -161,10 +161,10 @@ WIN = pikepdf.Name.WinAnsiEncoding
                              encoding=pikepdf.Dictionary(Differences=[65, pikepdf.Name("/.notdef")])),
                      b"(A)", [], ["PDFA2B-NOTDEF-GLYPH-001"], ["PDFUA1-NOTDEF-GLYPH-001"], id="type1c-notdef-shown"),
         pytest.param(_simple("Type1", "FontFile", TYPE1), b"(AB)", [], [], [], id="type1-clean"),
+        # A glyph the program lacks has no width to compare (not a width of 0).
         pytest.param(_simple("Type1", "FontFile", TYPE1), b"(AC)",
-                     ["PDFA1B-TRUETYPE-GLYPH-WIDTH-001", "PDFA1B-TYPE1-GLYPH-PRESENCE-001"],
-                     ["PDFA2B-TRUETYPE-GLYPH-WIDTH-001", "PDFA2B-TYPE1-GLYPH-PRESENCE-001"],
-                     ["PDFUA1-FONT-GLYPH-PRESENCE-001", "PDFUA1-FONT-GLYPH-WIDTH-001"], id="type1-missing-glyph"),
+                     ["PDFA1B-TYPE1-GLYPH-PRESENCE-001"], ["PDFA2B-TYPE1-GLYPH-PRESENCE-001"],
+                     ["PDFUA1-FONT-GLYPH-PRESENCE-001"], id="type1-missing-glyph"),
         pytest.param(_simple("Type1", "FontFile", TYPE1, widths=(501.5, 500, 500)), b"(A)",
                      ["PDFA1B-TRUETYPE-GLYPH-WIDTH-001"], ["PDFA2B-TRUETYPE-GLYPH-WIDTH-001"],
                      ["PDFUA1-FONT-GLYPH-WIDTH-001"], id="type1-width-off"),
@@ -199,7 +199,8 @@ def test_missing_truetype_glyph_message_names_the_byte():
         pytest.param("/A", b"(AB)", ["PDFA2B-TYPE1-SUBSET-CHARSET-001"], ["PDFUA1-FONT-TYPE1-CHARSET-001"],
                      id="rendered-glyph-not-listed"),
         pytest.param("/A/B/C", b"(A)", [], ["PDFUA1-FONT-TYPE1-CHARSET-001"], id="lists-a-glyph-not-in-program"),
-        pytest.param(None, b"(A)", ["PDFA2B-TYPE1-SUBSET-CHARSET-001"], [], id="no-charset"),
+        # Only PDF/A-1 requires the /CharSet (test_font_mends.py has the PDF/A-1 side).
+        pytest.param(None, b"(A)", [], [], id="no-charset"),
     ],
 )
 def test_type1_subset_charset(charset, shown, expected_2b, expected_ua1):

@@ -224,7 +224,8 @@ def _tounicode_font(cmap: bytes) -> bytes:
 
 
 def case_tounicode_range_to_1mib_value():
-    # 65,536 codes onto one 1 MiB value would be 64 GiB of mappings; the entry is invalid instead.
+    # 65,536 codes onto one 1 MiB value would be 64 GiB of mappings; the range is kept once, never
+    # expanded (its last unit runs through the surrogates, so the CMap is malformed).
     return _tounicode_font(b"1 beginbfrange <0000> <FFFF> <" + b"41" * (1 << 20) + b"> endbfrange")
 
 
@@ -234,8 +235,7 @@ def case_tounicode_ranges_past_budget():
 
 
 def case_tounicode_long_values():
-    # 65,536 mappings onto 512-byte values: nine budget units each, so 32 MiB of values fit the
-    # default budget and no more can.
+    # 65,536 mappings onto 512-byte values (32 MiB expanded): each range keeps its value once.
     value = b"<" + b"0041" * 128 + b">"
     return _tounicode_font(b"".join(b"1 beginbfrange <%02X00> <%02XFF> " % (i, i) + value + b" endbfrange\n"
                                     for i in range(256)))

@@ -9,7 +9,17 @@
 namespace vantle::fonts {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+// PostScript white space and delimiters (PLRM 3.2.2): '<' and '>' end a token as white space
+// does, so <00><FF> is two tokens.
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\0'; }
+bool is_delimiter(char c) {
+    switch (c) {
+        case '<': case '>': case '[': case ']': case '{': case '}': case '(': case ')': case '/': case '%':
+            return true;
+        default:
+            return false;
+    }
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -22,17 +32,18 @@ bool all_digits(std::string_view t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Splits at whitespace only (no comment removal): the reading of /WMode and of the maximal CID.
-std::vector<std::string_view> split_plain(std::string_view program) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < program.size()) {
-        while (i < program.size() && is_space(program[i])) ++i;
-        const std::size_t start = i;
-        while (i < program.size() && !is_space(program[i])) ++i;
-        if (i > start) out.push_back(program.substr(start, i - start));
+// The hex digits of a "<...>" token, white space inside skipped: each digit's value goes to
+// `digit`. False when the token is not a hex string or holds another byte.
+template <class Digit>
+bool for_each_hex_digit(std::string_view token, Digit&& digit) {
+    if (token.size() < 2 || token.front() != '<' || token.back() != '>') return false;
+    for (char c : token.substr(1, token.size() - 2)) {
+        if (is_space(c)) continue;
+        const int h = hex_value(c);
+        if (h < 0) return false;
+        digit(h);
     }
-    return out;
+    return true;
 }
 
 enum class Section : std::uint8_t { None, CodeSpace, CidChar, CidRange, NotDefChar, NotDefRange };
@@ -83,29 +94,65 @@ std::uint16_t cid16(std::uint32_t v) { return static_cast<std::uint16_t>(v); }
 
 std::vector<std::string_view> cmap_tokens(std::string_view program) {
     std::vector<std::string_view> out;
-    std::size_t line_start = 0;
-    while (line_start <= program.size()) {
-        std::size_t line_end = line_start;
-        while (line_end < program.size() && program[line_end] != '\n' && program[line_end] != '\r') ++line_end;
-        std::string_view line = program.substr(line_start, line_end - line_start);
-        if (const std::size_t pct = line.find('%'); pct != std::string_view::npos) line = line.substr(0, pct);
-        for (std::string_view t : split_plain(line)) out.push_back(t);
-        if (line_end >= program.size()) break;
-        line_start = line_end + 1;
+    const std::size_t n = program.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = program[i];
+        if (is_space(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            while (i < n && program[i] != '\n' && program[i] != '\r') ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        if (c == '(') {
+            // A string: balanced parentheses, a backslash escaping the byte after it.
+            std::size_t depth = 0;
+            while (i < n) {
+                const char d = program[i++];
+                if (d == '\\') {
+                    if (i < n) ++i;
+                } else if (d == '(') {
+                    ++depth;
+                } else if (d == ')' && --depth == 0) {
+                    break;
+                }
+            }
+        } else if (c == '<') {
+            if (i + 1 < n && program[i + 1] == '<') {
+                i += 2;
+            } else {
+                // A hex string up to its '>' (an unclosed one runs to the end).
+                const std::size_t close = program.find('>', i + 1);
+                i = close == std::string_view::npos ? n : close + 1;
+            }
+        } else if (c == '>') {
+            i += (i + 1 < n && program[i + 1] == '>') ? 2 : 1;
+        } else if (c == '[' || c == ']' || c == '{' || c == '}' || c == ')') {
+            ++i;
+        } else {
+            // A name ('/' or "//" and regular bytes), or any other run of regular bytes.
+            if (c == '/') {
+                ++i;
+                if (i < n && program[i] == '/') ++i;
+            }
+            while (i < n && !is_space(program[i]) && !is_delimiter(program[i])) ++i;
+        }
+        out.push_back(program.substr(start, i - start));
     }
     return out;
 }
 
 std::optional<std::pair<std::uint8_t, std::uint32_t>> parse_cmap_code(std::string_view token) {
-    if (token.size() != 4 && token.size() != 6 && token.size() != 8 && token.size() != 10) return std::nullopt;
-    if (token.front() != '<' || token.back() != '>') return std::nullopt;
     std::uint32_t value = 0;
-    for (char c : token.substr(1, token.size() - 2)) {
-        const int h = hex_value(c);
-        if (h < 0) return std::nullopt;
-        value = (value << 4) | static_cast<std::uint32_t>(h);
-    }
-    return std::pair{static_cast<std::uint8_t>((token.size() - 2) / 2), value};
+    std::size_t digits = 0;
+    const bool hex = for_each_hex_digit(token, [&](int h) {
+        if (++digits <= 8) value = (value << 4) | static_cast<std::uint32_t>(h);
+    });
+    if (!hex || digits == 0 || digits > 8 || digits % 2 != 0) return std::nullopt;
+    return std::pair{static_cast<std::uint8_t>(digits / 2), value};
 }
 
 std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
@@ -120,17 +167,17 @@ std::optional<std::uint32_t> parse_cmap_integer(std::string_view token) {
 }
 
 std::optional<std::string> parse_cmap_bytes(std::string_view token) {
-    if (token.size() < 4 || token.front() != '<' || token.back() != '>') return std::nullopt;
-    const std::string_view hex = token.substr(1, token.size() - 2);
-    if (hex.size() % 2 != 0) return std::nullopt;
     std::string out;
-    out.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = hex_value(hex[i]);
-        const int lo = hex_value(hex[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>((hi << 4) | lo));
-    }
+    int high = -1;
+    const bool hex = for_each_hex_digit(token, [&](int h) {
+        if (high < 0) {
+            high = h;
+        } else {
+            out.push_back(static_cast<char>((high << 4) | h));
+            high = -1;
+        }
+    });
+    if (!hex || high >= 0 || out.empty()) return std::nullopt;
     return out;
 }
 
@@ -455,7 +502,7 @@ CmapDecoder cmap_decoder_for_program(std::string_view program) {
 }
 
 std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
-    const std::vector<std::string_view> tokens = split_plain(program);
+    const std::vector<std::string_view> tokens = cmap_tokens(program);
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i] != "/WMode") continue;
         std::string_view v = tokens[i + 1];
@@ -473,7 +520,7 @@ std::optional<std::int64_t> cmap_content_wmode(std::string_view program) {
 }
 
 std::optional<std::uint32_t> cmap_maximal_cid(std::string_view program) {
-    const std::vector<std::string_view> tokens = split_plain(program);
+    const std::vector<std::string_view> tokens = cmap_tokens(program);
     std::optional<std::uint32_t> best;
     auto note = [&](std::uint32_t cid) {
         if (!best || cid > *best) best = cid;

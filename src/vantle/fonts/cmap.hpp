@@ -61,14 +61,18 @@ struct ParsedCmap {
     static bool inherit(ParsedCmap& derived, const ParsedCmap& base);
 };
 
-// Splits at line ends, drops comments from '%' to the line end, splits at PDF whitespace.
+// PostScript tokens: white space and the delimiters < > [ ] { } ( ) / % end a token, comments run
+// from '%' to the line end. A hex string "<...>", a string "(...)" (balanced, with escapes), "<<",
+// ">>", "[", "]", "{" and "}" are tokens of their own, a name keeps its '/'. So <01><0041> is two
+// tokens, as Ghostscript writes them. Every CMap reader (encoding CMaps, ToUnicode CMaps, the
+// facts read from a program, a Type 1 program's clear text) splits with it.
 std::vector<std::string_view> cmap_tokens(std::string_view program);
 
-// "<" hex ">" with 2, 4, 6 or 8 digits: (code length, value).
+// "<" hex ">" with 2, 4, 6 or 8 digits (white space inside skipped): (code length, value).
 std::optional<std::pair<std::uint8_t, std::uint32_t>> parse_cmap_code(std::string_view token);
 // Decimal digits with an optional "+", up to 2^32 - 1.
 std::optional<std::uint32_t> parse_cmap_integer(std::string_view token);
-// "<" an even, non-zero number of hex digits ">": the bytes.
+// "<" an even, non-zero number of hex digits ">" (white space inside skipped): the bytes.
 std::optional<std::string> parse_cmap_bytes(std::string_view token);
 
 // The program alone (no base); none when it holds no code space and no mapping, or too many entries.

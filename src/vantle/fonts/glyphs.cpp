@@ -95,6 +95,10 @@ class Checks {
 public:
     Checks(GlyphSource& source, FontEmbeddingSummary& summary) : source_(source), summary_(summary) {}
 
+    // A non-symbolic TrueType font whose encoding is WinAnsiEncoding or MacRomanEncoding (with or
+    // without /Differences) selects glyphs by name: a code its encoding names no glyph for
+    // selects .notdef, whatever the cmap holds for the character the byte would be.
+    PdfResult<bool> selects_by_name(const Dictionary& font, const FontRecord& record);
     PdfResult<Unit> notdef_pdfa(const FontRecord& record);
     PdfResult<Unit> notdef_pdfua(const FontRecord& record);
     PdfResult<Unit> truetype(const FontRecord& record);
@@ -269,6 +273,18 @@ std::set<std::uint32_t> cff_program_cids(const ParsedCffProgram& parsed) {
 
 bool is_simple_type1(const std::string& subtype) { return subtype == "Type1" || subtype == "MMType1"; }
 
+PdfResult<bool> Checks::selects_by_name(const Dictionary& font, const FontRecord& record) {
+    if (record.subtype != "TrueType") return false;
+    VANTLE_TRY(const Dictionary* desc, descriptor(font));
+    if (desc) {
+        VANTLE_TRY(std::optional<std::int64_t> flags,
+                   pdf::resolved_integer(&source_.source_document(), *desc, "Flags", source_.reference_depth()));
+        if (flags && (*flags & 4) != 0) return false;  // symbolic: by code, through the cmap
+    }
+    VANTLE_TRY(TrueTypeEncodingFacts enc, source_.truetype_encoding(font));
+    return enc.name == "WinAnsiEncoding" || enc.name == "MacRomanEncoding";
+}
+
 // PDF/A: .notdef selected by a rendered byte or CID, whether visible or embedded or not.
 PdfResult<Unit> Checks::notdef_pdfa(const FontRecord& record) {
     if (record.shown_bytes.empty()) return Unit{};
@@ -281,8 +297,10 @@ PdfResult<Unit> Checks::notdef_pdfa(const FontRecord& record) {
     }
     if (!is_simple_type1(record.subtype) && record.subtype != "TrueType" && record.subtype != "Type3") return Unit{};
     VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+    VANTLE_TRY(const bool by_name, selects_by_name(*font, record));
     for (std::uint8_t b : record.unique_shown_bytes) {
-        if (enc.glyph_name(b) == ".notdef") {
+        const std::optional<std::string_view> name = enc.glyph_name(b);
+        if (name == ".notdef" || (by_name && !name)) {
             fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered byte");
             break;
         }
@@ -309,11 +327,15 @@ PdfResult<Unit> Checks::notdef_pdfua(const FontRecord& record) {
         }
     } else if (is_simple_type1(record.subtype) || record.subtype == "TrueType" || record.subtype == "Type3") {
         VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+        VANTLE_TRY(const bool by_name, selects_by_name(*font, record));
         std::bitset<256> bytes;
         for (const content::FontTextRun& run : record.text_runs)
             for (char c : run.shown_bytes) bytes.set(static_cast<std::uint8_t>(c));
-        for (std::size_t b = 0; b < 256 && !found; ++b)
-            found = bytes[b] && enc.glyph_name(static_cast<std::uint8_t>(b)) == ".notdef";
+        for (std::size_t b = 0; b < 256 && !found; ++b) {
+            if (!bytes[b]) continue;
+            const std::optional<std::string_view> name = enc.glyph_name(static_cast<std::uint8_t>(b));
+            found = name == ".notdef" || (by_name && !name);
+        }
     }
     if (found) fail(summary_.notdef_glyphs_pdfua1, record, "references the .notdef glyph from a PDF/UA-1 text showing operator");
     return Unit{};
@@ -339,10 +361,20 @@ PdfResult<Unit> Checks::truetype(const FontRecord& record) {
     VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file));
     if (!program) return Unit{};
     VANTLE_TRY(Widths w, widths(*font));
+    // A non-symbolic font selects glyphs by name: a code that its encoding (the /Differences, then
+    // WinAnsiEncoding or MacRomanEncoding) gives no glyph name selects .notdef, whatever the cmap
+    // holds for the character the code would have (byte 0 is not U+0000). A symbolic font selects
+    // by code through its cmap and has no names to consult.
+    encodings::SimpleFontEncoding names;
+    if (!symbolic) {
+        VANTLE_TRY(names, encoding(*font));
+    }
     for (std::uint8_t b : record.unique_shown_bytes) {
         std::optional<std::uint32_t> glyph;
         if (symbolic) {
             glyph = program->glyph_index_for_symbolic_byte(b);
+        } else if (!names.glyph_name(b)) {
+            glyph = std::nullopt;
         } else if (auto ch = single_encoded_character(mac_roman, b)) {
             glyph = program->glyph_index(*ch);
         }
@@ -393,9 +425,12 @@ PdfResult<Unit> Checks::type1(const FontRecord& record) {
         if (name == ".notdef") fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered byte");
         if (!program->char_names.contains(name))
             fail(summary_.missing_type1_glyphs, record, "has no embedded Type1 glyph for rendered byte " + std::to_string(b));
+        // A glyph whose width the program does not give (no charstring, or one whose width cannot
+        // be computed) is not compared: 0 is no width.
         if (!w.present) continue;
         auto it = program->charstring_widths.find(name);
-        const double width = it == program->charstring_widths.end() ? 0.0 : it->second;
+        if (it == program->charstring_widths.end()) continue;
+        const double width = it->second;
         VANTLE_TRY(std::optional<double> pdf, pdf_width(w, b));
         const double stated = pdf.value_or(0.0);
         check_program_width(summary_.inconsistent_truetype_widths, record, b, width, stated, "Type1");
@@ -598,8 +633,11 @@ PdfResult<Unit> Checks::type1_subset_charset(const FontRecord& record) {
             if (glyph_name && !charset.contains(*glyph_name)) failed = true;
         }
     }
-    if (failed)
-        fail(summary_.invalid_type1_subset_charsets, record, "has a rendered Type1 glyph absent from its descriptor /CharSet");
+    if (failed) {
+        constexpr std::string_view message = "has a rendered Type1 glyph absent from its descriptor /CharSet";
+        fail(summary_.invalid_type1_subset_charsets, record, message);
+        fail(summary_.invalid_type1_subset_charsets_pdfa2, record, message);
+    }
     return Unit{};
 }
 
@@ -769,6 +807,8 @@ PdfResult<Unit> inspect_type1_subset_font(GlyphSource& source, const pdf::Dictio
         VANTLE_TRY(charset_value, checks.entry(*desc, "CharSet"));
     }
     if (!charset_value || !charset_value->as_string()) {
+        // Only PDF/A-1 requires the /CharSet (ISO 19005-1 6.3.5); PDF/A-2 and -3 constrain one that
+        // is present (ISO 19005-2 6.2.11.4.2).
         fail(summary.invalid_type1_subset_charsets, record, "is a Type1 subset without a descriptor /CharSet string");
         return Unit{};
     }

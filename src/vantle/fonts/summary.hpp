@@ -28,7 +28,10 @@ struct FontEmbeddingSummary {
     RuleFailures invalid_cmap_cids;
     RuleFailures invalid_cmap_references;
     RuleFailures oversized_cmap_cids;
+    // PDF/A-1: a subset without a /CharSet, or a rendered glyph it does not list; PDF/A-2 and -3
+    // (`_pdfa2`): only the latter.
     RuleFailures invalid_type1_subset_charsets;
+    RuleFailures invalid_type1_subset_charsets_pdfa2;
     RuleFailures invalid_type1_charsets_pdfua1;
     RuleFailures invalid_cid_subset_cidsets;
     RuleFailures invalid_cid_subset_cidsets_pdfua1;

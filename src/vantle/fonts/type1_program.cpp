@@ -88,19 +88,33 @@ std::optional<std::pair<double, std::size_t>> type1_number(std::string_view b) {
     return std::nullopt;
 }
 
+// The width hsbw (sbx wx) or sbw (sbx sby wx wy) sets at the start of a charstring. The operands
+// may be computed: pdfTeX's Latin Modern and CM-Super fonts write "86 1125 2 div hsbw", so a `div`
+// among them is evaluated. None when the charstring begins with anything else, or an operand is
+// missing or cannot be computed.
 std::optional<double> charstring_width(std::string_view cs) {
-    std::vector<double> numbers;
+    std::vector<double> stack;
     std::size_t pos = 0;
     while (pos < cs.size()) {
-        auto number = type1_number(cs.substr(pos));
-        if (!number) break;
-        numbers.push_back(number->first);
-        pos += number->second;
+        if (auto number = type1_number(cs.substr(pos))) {
+            stack.push_back(number->first);
+            pos += number->second;
+            continue;
+        }
+        const int op = static_cast<unsigned char>(cs[pos]);
+        const int escaped = pos + 1 < cs.size() ? static_cast<unsigned char>(cs[pos + 1]) : -1;
+        if (op == 12 && escaped == 12) {  // num1 num2 div: num1 / num2
+            if (stack.size() < 2 || stack.back() == 0) return std::nullopt;
+            const double divisor = stack.back();
+            stack.pop_back();
+            stack.back() /= divisor;
+            pos += 2;
+            continue;
+        }
+        if (op == 12 && escaped == 7) return stack.size() >= 3 ? std::optional<double>(stack[2]) : std::nullopt;
+        if (op == 13) return stack.size() >= 2 ? std::optional<double>(stack[1]) : std::nullopt;
+        return std::nullopt;
     }
-    if (pos >= cs.size()) return std::nullopt;
-    const int op = static_cast<unsigned char>(cs[pos]);
-    if (op == 12 && pos + 1 < cs.size() && cs[pos + 1] == 7 && numbers.size() >= 3) return numbers[2];
-    if (op == 13 && numbers.size() >= 2) return numbers[1];
     return std::nullopt;
 }
 

@@ -238,7 +238,7 @@ PdfResult<Unit> Checker::rendered_mappings() {
             fail(summary_.invalid_unicode_mappings, record, kMalformed);
             continue;
         }
-        if (cmap->has_reserved_values) {
+        if (cmap->has_reserved_values()) {
             fail(summary_.invalid_unicode_values, record, kReserved);
             fail(summary_.invalid_unicode_values_pdfua1, record, kReserved);
         }
@@ -253,11 +253,13 @@ PdfResult<Unit> Checker::rendered_mappings() {
                     break;  // the codes are unknown: nothing to check for this font
                 }
                 unmapped = unmapped || std::any_of(list->begin(), list->end(),
-                                                   [&](const std::string& c) { return !cmap->mappings.contains(c); });
+                                                   [&](const std::string& c) { return !cmap->contains(c); });
             }
         } else {
-            for (std::uint8_t byte : record.unique_shown_bytes)
-                unmapped = unmapped || !cmap->mappings.contains(std::string(1, static_cast<char>(byte)));
+            for (std::uint8_t byte : record.unique_shown_bytes) {
+                const char code = static_cast<char>(byte);
+                unmapped = unmapped || !cmap->contains(std::string_view(&code, 1));
+            }
         }
         if (unmapped) fail(summary_.invalid_unicode_mappings, record, kUnmapped);
     }
@@ -274,7 +276,7 @@ PdfResult<Unit> Checker::values() {
         const pdf::Stream* stream = resolved ? resolved->as_stream() : nullptr;
         if (!stream) continue;
         VANTLE_TRY(std::shared_ptr<const UnicodeCmap> cmap, unicode_cmap(entry, *stream));
-        if (cmap && cmap->has_reserved_values) fail(summary_.invalid_unicode_values_pdfua1, record, kReserved);
+        if (cmap && cmap->has_reserved_values()) fail(summary_.invalid_unicode_values_pdfua1, record, kReserved);
     }
     return Unit{};
 }
@@ -300,7 +302,7 @@ PdfResult<Unit> Checker::pua_actual_text() {
                 if (coverage->contains({*run.page_object_id, *run.marked_content_id})) continue;
             }
             if (!checked.insert(run.shown_bytes).second) continue;
-            if (cmap->pua_codes.empty()) {
+            if (!cmap->has_pua_values()) {
                 // No code maps into the Private Use Area, so no run fails; what reading the codes
                 // could still give is the error of a Type 0 font's CMap, fetched once here.
                 if (record.subtype == "Type0") {
@@ -311,7 +313,7 @@ PdfResult<Unit> Checker::pua_actual_text() {
             }
             VANTLE_TRY(std::optional<std::vector<std::string>> list, codes(*font, record, run.shown_bytes));
             if (!list) continue;
-            if (std::any_of(list->begin(), list->end(), [&](const std::string& c) { return cmap->pua_codes.contains(c); })) {
+            if (std::any_of(list->begin(), list->end(), [&](const std::string& c) { return cmap->maps_pua(c); })) {
                 fail(summary_.unicode_pua_without_actual_text, record, kPua);
                 break;
             }

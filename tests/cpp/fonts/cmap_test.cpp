@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "vantle/fonts/cmap.hpp"
 #include "vantle/fonts/predefined_cmaps.hpp"
@@ -72,8 +74,80 @@ TEST(CmapParser, CodesIntegersAndBytes) {
     EXPECT_EQ(f::parse_cmap_bytes("<0041FF>"), std::string("\x00\x41\xFF", 3));
     EXPECT_FALSE(f::parse_cmap_bytes("<>"));
     EXPECT_FALSE(f::parse_cmap_bytes("<123>"));
-    // No awareness of delimiters: two codes written together are one token; '%' starts a comment.
-    EXPECT_EQ(f::cmap_tokens("<00><FF> % comment <01>\r1 begincidchar").size(), 3u);
+    // White space inside a hex string is skipped.
+    EXPECT_EQ(f::parse_cmap_code("<00 4 1>"), (std::pair<std::uint8_t, std::uint32_t>{2, 0x41}));
+    EXPECT_EQ(f::parse_cmap_bytes("<00\n41>"), std::string("\x00\x41", 2));
+}
+
+// PostScript tokens: white space and the delimiters < > [ ] { } ( ) / % end a token, as Ghostscript
+// relies on when it writes <01><01><0053> in a bfrange and <00><ff> in a code-space range.
+TEST(CmapParser, TokensFollowPostScriptDelimiters) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> tokens;
+    };
+    const std::vector<Case> cases = {
+        {"<00><FF> % comment <01>\r1 begincidchar", {"<00>", "<FF>", "1", "begincidchar"}},
+        {"1 beginbfrange <01><01><0053> endbfrange", {"1", "beginbfrange", "<01>", "<01>", "<0053>", "endbfrange"}},
+        {"1 begincodespacerange\n<00><ff>\nendcodespacerange", {"1", "begincodespacerange", "<00>", "<ff>",
+                                                                "endcodespacerange"}},
+        {"<00><ff>0 endcidrange", {"<00>", "<ff>", "0", "endcidrange"}},
+        {"/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>def",
+         {"/CIDSystemInfo", "<<", "/Registry", "(Adobe)", "/Ordering", "(Identity)", "/Supplement", "0", ">>", "def"}},
+        {"/Identity-H usecmap", {"/Identity-H", "usecmap"}},
+        {"[<0041><0042>]{dup}", {"[", "<0041>", "<0042>", "]", "{", "dup", "}"}},
+        // A string keeps its balanced parentheses, escapes and '%'.
+        {"(a (b) \\) % c) x", {"(a (b) \\) % c)", "x"}},
+        {"//name/other", {"//name", "/other"}},
+        {"<0 1> <unclosed", {"<0 1>", "<unclosed"}},
+        {std::string("a\0b\fc", 5), {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::vector<std::string_view> tokens = f::cmap_tokens(c.program);
+        EXPECT_EQ(std::vector<std::string>(tokens.begin(), tokens.end()), c.tokens);
+    }
+}
+
+// Encoding CMaps written without spaces between tokens parse as their spaced form does, and so do
+// the facts read from a program.
+TEST(CmapParser, RunTogetherProgramsParseAsSpacedOnes) {
+    struct Case {
+        const char* name;
+        std::string run_together;
+        std::string spaced;
+    };
+    const std::vector<Case> cases = {
+        {"code space and range", "1 begincodespacerange <00><ff> endcodespacerange 1 begincidrange <00><ff>0 endcidrange",
+         "1 begincodespacerange <00> <ff> endcodespacerange 1 begincidrange <00> <ff> 0 endcidrange"},
+        {"cidchar and notdef", "1 begincodespacerange<0000><FFFF>endcodespacerange 1 begincidchar<0041>7 endcidchar "
+                               "1 beginnotdefrange<0000><001F>1 endnotdefrange",
+         "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidchar <0041> 7 endcidchar "
+         "1 beginnotdefrange <0000> <001F> 1 endnotdefrange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto a = f::parse_cmap(program(c.run_together));
+        const auto b = f::parse_cmap(program(c.spaced));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->code_spaces, b->code_spaces);
+        EXPECT_EQ(a->ranges.size(), b->ranges.size());
+        EXPECT_EQ(a->chars, b->chars);
+        EXPECT_EQ(a->notdef_ranges.size(), b->notdef_ranges.size());
+        EXPECT_EQ(f::cmap_maximal_cid(program(c.run_together)), f::cmap_maximal_cid(program(c.spaced)));
+        const f::CmapDecoder da = f::cmap_decoder_for_program(program(c.run_together));
+        const f::CmapDecoder db = f::cmap_decoder_for_program(program(c.spaced));
+        const std::string shown("\x00\x41\x00\x05", 4);
+        EXPECT_EQ(da.decode(shown), db.decode(shown));
+        EXPECT_TRUE(da.decode(shown).has_value());
+    }
+    const std::string info = "/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>def /WMode 1 def";
+    const auto system = f::cmap_bytes_system_info(info);
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->registry, "Adobe");
+    EXPECT_EQ(system->ordering, "Japan1");
+    EXPECT_EQ(system->supplement, 6);
+    EXPECT_EQ(f::cmap_content_wmode(info), 1);
 }
 
 TEST(CmapParser, SectionsAndDecoding) {

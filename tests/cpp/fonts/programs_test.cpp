@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,48 @@ TEST(Type1Program, LenIvAndStandardEncoding) {
     EXPECT_TRUE(clear.encoding.standard_base);
     const f::Type1Program zero = f::read_type1_program(type1_program(glyphs, 0));
     EXPECT_EQ(zero.charstring_widths, clear.charstring_widths);
+}
+
+// The width hsbw or sbw sets, with `div` among its operands evaluated (pdfTeX's Latin Modern and
+// CM-Super fonts write "86 1125 2 div hsbw"); a width that cannot be computed is none, never 0.
+TEST(Type1Program, WidthsComputedWithDiv) {
+    auto number = [](int v) {
+        if (v >= -107 && v <= 107) return bytes({v + 139});
+        if (v >= 108 && v <= 1131) return bytes({247 + (v - 108) / 256, (v - 108) % 256});
+        return bytes({255, (v >> 24) & 0xFF, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF});
+    };
+    const std::string div = bytes({12, 12}), sbw = bytes({12, 7}), hsbw_op = bytes({13}), end = bytes({14});
+    struct Case {
+        const char* name;
+        std::string charstring;
+        std::optional<double> width;
+    };
+    const std::vector<Case> cases = {
+        {"plain hsbw", number(86) + number(500) + hsbw_op + end, 500},
+        {"div before hsbw", number(86) + number(1125) + number(2) + div + hsbw_op + end, 562.5},
+        {"div of the side bearing", number(173) + number(2) + div + number(500) + hsbw_op + end, 500},
+        {"two divisions", number(86) + number(3000) + number(2) + div + number(3) + div + hsbw_op + end, 500},
+        {"div before sbw", number(0) + number(0) + number(1001) + number(2) + div + number(0) + sbw + end, 500.5},
+        {"32-bit operand", number(0) + number(100000) + number(100) + div + hsbw_op + end, 1000},
+        {"division by zero", number(86) + number(1125) + number(0) + div + hsbw_op + end, std::nullopt},
+        {"div with one operand", number(2) + div + hsbw_op + end, std::nullopt},
+        {"hsbw with one operand", number(500) + hsbw_op + end, std::nullopt},
+        {"another operator first", number(10) + number(10) + bytes({21}) + number(0) + number(500) + hsbw_op + end,
+         std::nullopt},
+        {"numbers only", number(0) + number(500), std::nullopt},
+    };
+    std::vector<Glyph> glyphs;
+    for (std::size_t i = 0; i < cases.size(); ++i) glyphs.push_back({"g" + std::to_string(i), cases[i].charstring});
+    const f::Type1Program program = f::read_type1_program(type1_program(glyphs));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string name = "g" + std::to_string(i);
+        EXPECT_TRUE(program.char_names.contains(name));
+        auto it = program.charstring_widths.find(name);
+        const std::optional<double> width = it == program.charstring_widths.end() ? std::nullopt
+                                                                                  : std::optional<double>(it->second);
+        EXPECT_EQ(width, cases[i].width);
+    }
 }
 
 TEST(Type1Program, DamagedProgramsGiveWhatTheyCan) {

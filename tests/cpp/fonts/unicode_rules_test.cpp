@@ -91,8 +91,9 @@ TEST(UnicodeMapping, RenderedCodes) {
         {"unresolved entry", type1 + "/ToUnicode 99 0 R", "", {"font object 5 0 has an unresolved ToUnicode entry"}},
         {"entry not a stream", type1 + "/ToUnicode /Identity-H", "",
          {"font object 5 0 has a ToUnicode entry that is not a CMap stream"}},
-        {"malformed CMap", type1 + "/ToUnicode 6 0 R", "1 beginbfchar <41><0041> endbfchar",
+        {"malformed CMap", type1 + "/ToUnicode 6 0 R", "1 beginbfchar <41> <D800> endbfchar",
          {"font object 5 0 has a malformed ToUnicode CMap"}},
+        {"tokens run together", type1 + "/ToUnicode 6 0 R", "2 beginbfchar <41><0041><42><0042> endbfchar", {}},
         {"Type 0 of a CJK collection is exempt", type0, "", {}, {}, "BT /F1 1 Tf <00410042> Tj ET",
          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >>"},
         {"Type 0 of the Identity ordering is not", type0, "", {kMissing}, {}, "BT /F1 1 Tf <00410042> Tj ET",
@@ -258,10 +259,13 @@ TEST(UnicodeMapping, HugeToUnicode) {
         EXPECT_EQ(r.error().actual, 65536u);
     }
     {
+        // Every one-byte code onto a 1 MiB value: the range is kept once, never expanded.
+        std::string value;
+        for (int i = 0; i < (1 << 18); ++i) value += "0041";
         PdfBuilder b = page(font);
-        b.stream(6, "", "1 beginbfrange <0000> <FFFF> <" + std::string(2 << 20, '4') + "> endbfrange");
+        b.stream(6, "", "1 beginbfrange <00> <FF> <" + value + "> endbfrange");
         Lists r = run(b);
-        EXPECT_EQ(r.mappings, std::vector<std::string>{"font object 5 0 has a malformed ToUnicode CMap"});
+        EXPECT_TRUE(r.mappings.empty());
     }
 }
 
