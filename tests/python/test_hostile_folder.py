@@ -31,7 +31,6 @@ EXPECTED_TO_FAIL: dict[str, str] = {
     "r13_tt_cmap_records": "hostile input, round two (issue 30)",
     "r14_tt_shared_program": "hostile input, round two (issue 30)",
     "r15_cff_private_per_glyph": "hostile input, round two (issue 30)",
-    "r16_content_budget_cost": "hostile input, round two (issue 30)",
     "r17_opentype_no_glyphs": "hostile input, round two (issue 30)",
     "r17_ttc_no_glyphs": "hostile input, round two (issue 30)",
     "r18_type1_garbage": "hostile input, round two (issue 30)",
