@@ -34,7 +34,6 @@ EXPECTED_TO_FAIL: dict[str, str] = {
     "r17_opentype_no_glyphs": "hostile input, round two (issue 30)",
     "r17_ttc_no_glyphs": "hostile input, round two (issue 30)",
     "r18_type1_garbage": "hostile input, round two (issue 30)",
-    "r21_content_stray_bracket": "hostile input, round two (issue 30)",
 }
 
 # What every file may end with when its .json does not say.

@@ -326,8 +326,8 @@ PdfResult<Unit> ContentExecutor::run_stream(const pdf::Stream& stream, std::opti
     VANTLE_CHECK(charge_work(prepared->bytes->size()));
     if (prepared->balanced) VANTLE_CHECK(emit_syntax_findings(*prepared, frame));
 
-    // The operations before the point where the content stops parsing (an unbalanced or
-    // unparsable tail) are executed, as a viewer draws them; operand nesting past the depth limit
+    // Damaged content is executed as a viewer draws it: the parser skips what it cannot read and
+    // goes on, so a failure after the damage is still found; operand nesting past the depth limit
     // stops the run.
     ContentParser parser(prepared->operations(), max_depth());
     ContentOperation op;

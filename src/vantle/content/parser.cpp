@@ -347,6 +347,7 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 break;
             }
         }
+        // An operand left open at the end is dropped with the other trailing operands.
         if (pos_ >= b.size()) return frames_.empty() ? Step::End : Step::Malformed;
         const unsigned char c = static_cast<unsigned char>(b[pos_]);
         switch (c) {
@@ -365,17 +366,21 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
             case '>':
                 if (pos_ + 1 < b.size() && b[pos_ + 1] == '>') {
                     pos_ += 2;
-                    if (frames_.empty() || frames_.back().kind != Kind::Dictionary) return Step::Malformed;
+                    // A '>>' that closes nothing open is skipped, as a viewer skips it; so is a
+                    // dictionary that is no dictionary (a key that is no name, a key without a
+                    // value), which gives no operand.
+                    if (frames_.empty() || frames_.back().kind != Kind::Dictionary) continue;
                     Frame f = std::move(frames_.back());
                     frames_.pop_back();
-                    if (f.items.size() % 2 != 0) return Step::Malformed;
+                    bool well_formed = f.items.size() % 2 == 0;
                     pdf::Dictionary dict;
                     dict.entries.reserve(f.items.size() / 2);
-                    for (std::size_t k = 0; k < f.items.size(); k += 2) {
+                    for (std::size_t k = 0; well_formed && k < f.items.size(); k += 2) {
                         const std::string* key = f.items[k]->as_name();
-                        if (key == nullptr) return Step::Malformed;
-                        dict.entries.emplace_back(*key, std::move(f.items[k + 1]));
+                        if (key == nullptr) well_formed = false;
+                        else dict.entries.emplace_back(*key, std::move(f.items[k + 1]));
                     }
+                    if (!well_formed) continue;
                     if (frames_.empty()) {
                         ContentOperand& o = top_level();
                         o.type = pdf::ObjectType::Dictionary;
@@ -397,7 +402,7 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
             }
             case ']': {
                 ++pos_;
-                if (frames_.empty() || frames_.back().kind == Kind::Dictionary) return Step::Malformed;
+                if (frames_.empty() || frames_.back().kind == Kind::Dictionary) continue;  // closes nothing: skipped
                 Frame f = std::move(frames_.back());
                 frames_.pop_back();
                 if (f.kind == Kind::ShownArray) {
@@ -455,7 +460,12 @@ ContentParser::Step ContentParser::next(ContentOperation& out) {
                 } else if (std::optional<Number> number = parse_number(token)) {
                     place_number(*number);
                 } else {
-                    if (!frames_.empty()) return Step::Malformed;  // an operator inside an operand
+                    // An operator inside an operand: the array or dictionary left open is what
+                    // is broken. It is dropped with what it holds, and the operator runs with
+                    // the operands before it, so that the operations after the damage are still
+                    // executed.
+                    frames_.clear();
+                    shown_.clear();
                     out.op.assign(token);
                     return Step::Operation;
                 }

@@ -61,6 +61,9 @@ public:
     ContentParser(std::string_view bytes, std::size_t max_nesting) : bytes_(bytes), max_nesting_(max_nesting) {}
 
     // Reads the next operation into `out`. Trailing operands without an operator are dropped.
+    // Damage is skipped, not fatal: a ']' or '>>' that closes nothing and a dictionary that is
+    // none are dropped, and an operator inside an open array or dictionary drops what is open and
+    // is read with the operands before it. Malformed only says an operand was left open at the end.
     Step next(ContentOperation& out);
 
 private:

@@ -336,11 +336,12 @@ TEST(ContentWalk, InlineImagesOperatorsAndUnbalancedContent) {
     EXPECT_EQ(failures.entries[0].message, "content uses operators not defined by PDF 1.4: page 1: foo");
     EXPECT_EQ(failures.entries[1].message, "page 1/inline image declares the forbidden LZW inline-image filter");
 
-    // Mend: unbalanced content runs up to the point where it stops parsing, as a viewer draws it;
-    // what follows the stray ] is not executed and no raw-syntax finding is made.
-    auto unbalanced = ok_walk(single_page("/X foo ] 0 0 1 1 re f BI /F /LZW ID x EI"));
+    // Unbalanced content runs as a viewer draws it: the stray ] is skipped and what follows it is
+    // executed, but no raw-syntax finding is made (where its strings and arrays end is unknown).
+    auto unbalanced = ok_walk(single_page("/X foo ] 0 0 1 1 re f <123> Tj BI /F /LZW ID x EI"));
     EXPECT_EQ(unbalanced.undefined_operators.at("foo"), "page 1");
-    EXPECT_FALSE(unbalanced.uses_default_gray);
+    EXPECT_TRUE(unbalanced.uses_default_gray);
+    EXPECT_FALSE(unbalanced.has_odd_hex_string);
     EXPECT_EQ(unbalanced.inline_image_lzw_context, "page 1/inline image");  // recorded before the balance test
 }
 

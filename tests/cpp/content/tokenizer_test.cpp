@@ -310,9 +310,12 @@ TEST(OperandLimits, IntegersRealsStrings) {
     ASSERT_EQ(shown.out_of_range_reals.size(), 1u);
     EXPECT_EQ(shown.out_of_range_reals[0].description, "page 3/TJ contains real value 32767.99 outside the PDF/A-1 range");
     {
+        // "1.2.3" is no number: an operator inside the array, which is dropped.
         vc::ContentParser parser("[<41>9999.5 -1 (B)1.2.3] TJ [<41> -7 <4243>] TJ", 8);
         vc::ContentOperation op;
-        EXPECT_EQ(parser.next(op), vc::ContentParser::Step::Malformed);  // "1.2.3" is no number
+        ASSERT_EQ(parser.next(op), vc::ContentParser::Step::Operation);
+        EXPECT_EQ(op.op, "1.2.3");
+        EXPECT_EQ(op.operand_count, 0u);
         vc::ContentParser fine("[<41> -7 +.5 <4243>] TJ", 8);
         ASSERT_EQ(fine.next(op), vc::ContentParser::Step::Operation);
         ASSERT_EQ(op.operands.size(), 1u);
@@ -351,11 +354,42 @@ TEST(ContentParser, OperandsAndMalformedContent) {
     EXPECT_EQ(op.operands[0].as_dictionary()->get("MCID")->as_integer(), 3);
     EXPECT_EQ(parser.next(op), vc::ContentParser::Step::End);
 
-    EXPECT_EQ(vc::validate_content("<< 1 2 >> BDC", 256), vc::ContentParser::Step::Malformed);
-    EXPECT_EQ(vc::validate_content("[ q ]", 256), vc::ContentParser::Step::Malformed);
     EXPECT_EQ(vc::validate_content(std::string(20, '[') + std::string(20, ']') + " TJ", 10),
               vc::ContentParser::Step::TooDeep);
     EXPECT_EQ(vc::validate_content("(a) ) Tj", 10), vc::ContentParser::Step::End);
+}
+
+// Damage is skipped as a viewer skips it, and the operations after it still run: a delimiter
+// that closes nothing is dropped, a dictionary that is no dictionary gives no operand, and an
+// operator met inside an open array or dictionary drops what is open and runs with the operands
+// before it.
+TEST(ContentParser, DamageIsSkippedAndTheRestRuns) {
+    struct Case {
+        const char* content;
+        std::vector<std::pair<std::string, std::size_t>> operations;  // operator and operand count
+        vc::ContentParser::Step end;
+    };
+    using Step = vc::ContentParser::Step;
+    const Case cases[] = {
+        {"] 0 0 0 1 k", {{"k", 4}}, Step::End},
+        {"0 0 ] 0 1 k >> 0 g", {{"k", 4}, {"g", 1}}, Step::End},
+        {"/P << 1 2 >> BDC EMC", {{"BDC", 1}, {"EMC", 0}}, Step::End},
+        {"/P << /A >> BDC", {{"BDC", 1}}, Step::End},
+        {"/P << /A ] 1 >> BDC", {{"BDC", 2}}, Step::End},
+        {"/P << /A 1 0 0 0 1 k 0 g", {{"k", 1}, {"g", 1}}, Step::End},
+        {"[ (a) q Q", {{"q", 0}, {"Q", 0}}, Step::End},
+        {"0 g [ (a) (b)", {{"g", 1}}, Step::Malformed},  // an operand left open at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        vc::ContentParser parser(c.content, 16);
+        vc::ContentOperation op;
+        std::vector<std::pair<std::string, std::size_t>> seen;
+        Step step;
+        while ((step = parser.next(op)) == Step::Operation) seen.emplace_back(op.op, op.operand_count);
+        EXPECT_EQ(seen, c.operations);
+        EXPECT_EQ(step, c.end);
+    }
 }
 
 TEST(ContentParser, LiteralAndHexStringDecoding) {
