@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 PY="${PYTHON:-python3}"
-"$PY" -m pip install -q --no-build-isolation .
+bash scripts/build.sh
 # The sample declares PDF/A-1b in its own metadata, so no profile is given. Exit status 1 means
 # "validated, not compliant", which is still a successful run of the validator.
 "$PY" -m vantle examples/sample.pdf || [ $? -eq 1 ]

@@ -3,4 +3,4 @@
 # Needs the C++ test build (bash scripts/test.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec build/tests/vantle_validation_tests --gtest_filter=RuleCatalogue.ImplementedPerFamily
+exec build/package/vantle_validation_tests --gtest_filter=RuleCatalogue.ImplementedPerFamily
