@@ -5,8 +5,6 @@
 namespace vantle {
 
 namespace {
-constexpr std::array<std::string_view, 9> kCodes = {"1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "ua1"};
-
 // Length of a white-space character (ASCII or Unicode White_Space, UTF-8 encoded) at the start
 // or end of `t`, 0 when there is none.
 constexpr char32_t kUnicodeSpaces[] = {0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
@@ -41,16 +39,9 @@ std::size_t trailing_space(std::string_view t) {
 }
 }  // namespace
 
-std::string_view short_code(ValidationProfile p) { return kCodes[static_cast<std::size_t>(p)]; }
-
-std::string display(ValidationProfile p) {
-    if (p == ValidationProfile::PdfUa1) return "PDF/UA-1";
-    return "PDF/A-" + std::string(short_code(p));
-}
+std::string display(ValidationProfile p) { return std::string(profile_info(p).display); }
 
 std::string_view family_word(ValidationProfile p) { return is_pdfua(p) ? "PDF/UA" : "PDF/A"; }
-
-char conformance_letter(ValidationProfile p) { return is_pdfua(p) ? 0 : short_code(p)[1]; }
 
 Result<ValidationProfile, ParseValidationProfileError> parse_validation_profile(std::string_view text) {
     std::string_view t = text;
@@ -72,8 +63,8 @@ Result<ValidationProfile, ParseValidationProfileError> parse_validation_profile(
     } else {
         rest = n;
     }
-    for (std::size_t i = 0; i < kCodes.size(); ++i) {
-        if (rest == kCodes[i]) return static_cast<ValidationProfile>(i);
+    for (const ProfileInfo& info : kProfileTable) {
+        if (rest == info.code) return info.profile;
     }
     return ParseValidationProfileError{std::string(text)};
 }

@@ -31,30 +31,61 @@ inline constexpr std::array<ValidationProfile, 9> kAllProfiles = {
 
 inline constexpr int ordinal(ValidationProfile p) { return static_cast<int>(p); }
 
+enum class ProfileFamily : std::uint8_t { PdfA, PdfUa };
+
+// Everything that differs between profiles apart from their rules, one row each: adding a profile
+// is adding a row (and its rules' profile sets).
+struct ProfileInfo {
+    ValidationProfile profile;
+    std::string_view code;           // the stable string form (JSON, Python enum values)
+    std::string_view display;        // "PDF/A-1b", "PDF/UA-1"
+    ProfileFamily family;
+    int part;                        // the part of the standard: 1, 2 or 3 for PDF/A, 1 for PDF/UA
+    char level;                      // conformance level 'a', 'b' or 'u'; 0 for PDF/UA
+    std::string_view report_prefix;  // the prefix rule ids are renamed to; empty: kept as written
+    std::uint64_t rule_total;        // the fixed number of rules the report counts against
+};
+
+inline constexpr std::array<ProfileInfo, 9> kProfileTable = {{
+    {ValidationProfile::PdfA1b, "1b", "PDF/A-1b", ProfileFamily::PdfA, 1, 'b', "", 134},
+    {ValidationProfile::PdfA1a, "1a", "PDF/A-1a", ProfileFamily::PdfA, 1, 'a', "", 140},
+    {ValidationProfile::PdfA2b, "2b", "PDF/A-2b", ProfileFamily::PdfA, 2, 'b', "PDFA2B", 144},
+    {ValidationProfile::PdfA2a, "2a", "PDF/A-2a", ProfileFamily::PdfA, 2, 'a', "PDFA2A", 154},
+    {ValidationProfile::PdfA2u, "2u", "PDF/A-2u", ProfileFamily::PdfA, 2, 'u', "PDFA2U", 146},
+    {ValidationProfile::PdfA3b, "3b", "PDF/A-3b", ProfileFamily::PdfA, 3, 'b', "PDFA3B", 146},
+    {ValidationProfile::PdfA3a, "3a", "PDF/A-3a", ProfileFamily::PdfA, 3, 'a', "PDFA3A", 156},
+    {ValidationProfile::PdfA3u, "3u", "PDF/A-3u", ProfileFamily::PdfA, 3, 'u', "PDFA3U", 148},
+    {ValidationProfile::PdfUa1, "ua1", "PDF/UA-1", ProfileFamily::PdfUa, 1, 0, "", 104},
+}};
+
+constexpr bool profile_table_in_enum_order() {
+    for (std::size_t i = 0; i < kProfileTable.size(); ++i)
+        if (ordinal(kProfileTable[i].profile) != static_cast<int>(i)) return false;
+    return true;
+}
+static_assert(profile_table_in_enum_order(), "the profile table is indexed by the enum");
+
+inline constexpr const ProfileInfo& profile_info(ValidationProfile p) {
+    return kProfileTable[static_cast<std::size_t>(p)];
+}
+
 // "1b" … "3u", "ua1": the stable string form (JSON, Python enum values).
-std::string_view short_code(ValidationProfile p);
+inline constexpr std::string_view short_code(ValidationProfile p) { return profile_info(p).code; }
 // "PDF/A-1b", "PDF/UA-1".
 std::string display(ValidationProfile p);
 // "PDF/A" or "PDF/UA".
 std::string_view family_word(ValidationProfile p);
 
-inline constexpr bool is_pdfua(ValidationProfile p) { return p == ValidationProfile::PdfUa1; }
-inline constexpr bool is_pdfa(ValidationProfile p) { return !is_pdfua(p); }
-// PDF/A part: 1, 2 or 3; 0 for PDF/UA-1.
-inline constexpr int pdfa_part(ValidationProfile p) {
-    const int o = ordinal(p);
-    return o <= 1 ? 1 : o <= 4 ? 2 : o <= 7 ? 3 : 0;
-}
+inline constexpr bool is_pdfua(ValidationProfile p) { return profile_info(p).family == ProfileFamily::PdfUa; }
+inline constexpr bool is_pdfa(ValidationProfile p) { return profile_info(p).family == ProfileFamily::PdfA; }
+// PDF/A part: 1, 2 or 3; 0 for PDF/UA.
+inline constexpr int pdfa_part(ValidationProfile p) { return is_pdfa(p) ? profile_info(p).part : 0; }
 inline constexpr bool is_pdfa1(ValidationProfile p) { return pdfa_part(p) == 1; }
-inline constexpr bool is_pdfa23(ValidationProfile p) { return pdfa_part(p) >= 2; }
-// Conformance level letter: 'a', 'b' or 'u'; 0 for PDF/UA-1.
-char conformance_letter(ValidationProfile p);
-inline constexpr bool is_level_a(ValidationProfile p) {
-    return p == ValidationProfile::PdfA1a || p == ValidationProfile::PdfA2a || p == ValidationProfile::PdfA3a;
-}
-inline constexpr bool is_level_u(ValidationProfile p) {
-    return p == ValidationProfile::PdfA2u || p == ValidationProfile::PdfA3u;
-}
+inline constexpr bool is_pdfa23(ValidationProfile p) { return pdfa_part(p) == 2 || pdfa_part(p) == 3; }
+// Conformance level letter: 'a', 'b' or 'u'; 0 for PDF/UA.
+inline constexpr char conformance_letter(ValidationProfile p) { return profile_info(p).level; }
+inline constexpr bool is_level_a(ValidationProfile p) { return is_pdfa(p) && conformance_letter(p) == 'a'; }
+inline constexpr bool is_level_u(ValidationProfile p) { return is_pdfa(p) && conformance_letter(p) == 'u'; }
 
 // A set of profiles, as rule rows and the rule catalogue state which profiles a rule applies to.
 class ProfileSet {

@@ -7,18 +7,26 @@
 namespace vantle::structure {
 
 FeatureDemand FeatureDemand::for_profile(ValidationProfile profile) {
-    static constexpr std::uint16_t kByProfile[] = {
-        0x0080,  // PDF/A-1b
-        0x008B,  // PDF/A-1a
-        0x0E64,  // PDF/A-2b
-        0x0E6F,  // PDF/A-2a
-        0x0E64,  // PDF/A-2u
-        0x1664,  // PDF/A-3b
-        0x166F,  // PDF/A-3a
-        0x1664,  // PDF/A-3u
-        0x0333,  // PDF/UA-1
+    using F = FeatureDemand;
+    namespace P = profiles;
+    struct Demand {
+        ProfileSet profiles;
+        std::uint16_t flags;
     };
-    return FeatureDemand{kByProfile[ordinal(profile)]};
+    static constexpr Demand kDemands[] = {
+        {P::kPdfA1, F::kEmbeddedFileSpecs},
+        {P::kLevelA, F::kRoleMapAndTaggedLanguage | F::kElementRules | F::kElementLangPdfa},
+        {P::kPdfA23, F::kUnicodeStructureTypes | F::kOptionalContentNames | F::kOptionalContentOrder |
+                         F::kEmbeddedFileScan | F::kEmbeddedFileStreams},
+        {P::kPdfA2, F::kEmbeddedFilesArePdfa},
+        {P::kPdfA3, F::kAssociatedFiles},
+        {P::kPdfUa1, F::kRoleMapAndTaggedLanguage | F::kElementRules | F::kElementLangPdfua |
+                         F::kOptionalContentNames | F::kEmbeddedFileNames | F::kEmbeddedFileScan},
+    };
+    std::uint16_t flags = 0;
+    for (const Demand& d : kDemands)
+        if (d.profiles.contains(profile)) flags |= d.flags;
+    return FeatureDemand{flags};
 }
 
 namespace {

@@ -56,18 +56,11 @@ ValidationResult<ValidationProfile> declared_pdfa_profile(const metadata::XmpMet
     const std::string* conf = xmp.pdfa_conformances.empty() ? nullptr : &xmp.pdfa_conformances[0];
     std::optional<ValidationProfile> p;
     if (conf && conf->size() == 1) {
-        struct Declared {
-            int part;
-            char conformance;
-            ValidationProfile profile;
-        };
-        using P = ValidationProfile;
-        static constexpr Declared kDeclared[] = {
-            {1, 'B', P::PdfA1b}, {1, 'A', P::PdfA1a}, {2, 'U', P::PdfA2u}, {2, 'B', P::PdfA2b},
-            {2, 'A', P::PdfA2a}, {3, 'U', P::PdfA3u}, {3, 'B', P::PdfA3b}, {3, 'A', P::PdfA3a},
-        };
-        for (const Declared& d : kDeclared)
-            if (d.part == *part && d.conformance == (*conf)[0]) p = d.profile;
+        // The level is declared in upper case ("B"); the table writes it in lower case.
+        for (const ProfileInfo& info : kProfileTable)
+            if (info.family == ProfileFamily::PdfA && info.part == *part && info.level != 0 &&
+                info.level - 'a' + 'A' == (*conf)[0])
+                p = info.profile;
     }
     if (!p) {
         return VE::invalid_profile_declaration("pdfaid:part " + std::to_string(*part) + " and pdfaid:conformance " +
@@ -88,11 +81,10 @@ ValidationResult<ValidationProfile> declared_pdfua_profile(const metadata::XmpMe
         return VE::invalid_profile_declaration("pdfuaid:part value " + metadata::debug_quoted(xmp.pdfua_parts[0]) +
                                                " is not an integer");
     }
-    if (*part != 1) {
-        return VE::invalid_profile_declaration("pdfuaid:part " + std::to_string(*part) +
-                                               " does not identify a supported PDF/UA profile");
-    }
-    return ValidationProfile::PdfUa1;
+    for (const ProfileInfo& info : kProfileTable)
+        if (info.family == ProfileFamily::PdfUa && info.part == *part) return info.profile;
+    return VE::invalid_profile_declaration("pdfuaid:part " + std::to_string(*part) +
+                                           " does not identify a supported PDF/UA profile");
 }
 
 }  // namespace
@@ -397,18 +389,15 @@ void collected_rule_ids(std::vector<std::string_view>& out) {
 // Finishing
 
 std::string remap_local_rule_id(std::string_view rule_id, ValidationProfile profile) {
-    static constexpr const char* kPrefixes[] = {nullptr, nullptr, "PDFA2B", "PDFA2A", "PDFA2U",
-                                                "PDFA3B", "PDFA3A", "PDFA3U", nullptr};
-    const char* prefix = kPrefixes[ordinal(profile)];
-    if (prefix && (rule_id.starts_with("PDFA1A-") || rule_id.starts_with("PDFA1B-"))) {
+    const std::string_view prefix = profile_info(profile).report_prefix;
+    if (!prefix.empty() && (rule_id.starts_with("PDFA1A-") || rule_id.starts_with("PDFA1B-"))) {
         return std::string(prefix) + "-" + std::string(rule_id.substr(7));
     }
     return std::string(rule_id);
 }
 
 std::uint64_t rule_total(ValidationProfile profile) {
-    static constexpr std::uint64_t kTotals[] = {134, 140, 144, 154, 146, 146, 156, 148, 104};
-    return kTotals[ordinal(profile)];
+    return profile_info(profile).rule_total;
 }
 
 namespace {
