@@ -11,9 +11,7 @@ namespace P = profiles;
 using S = ActionSummary;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 // Under PDF/A-2/3 a widget may carry neither /A nor /AA: both lists make one failure, aggregated
 // as one list would be.

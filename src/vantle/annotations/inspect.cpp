@@ -95,7 +95,7 @@ private:
         if (!is_pdfa23_subtype(subtype)) fail(summary.invalid_subtypes_pdfa2, "has a missing or forbidden /Subtype");
 
         VANTLE_TRY(const Object* contents, pdf::resolve_optional(&doc_, annotation.get("Contents"), depth_));
-        if (contents && !contents->is_null() && !in_.catalog_contains_lang) {
+        if (contents && !contents->is_null() && !in_.catalog_has_lang) {
             VANTLE_TRY(const Dictionary* element, lookup_.structure_element(annotation));
             VANTLE_TRY(const bool has_language, lookup_.element_has_language(element));
             if (!has_language)

@@ -17,7 +17,7 @@ struct InspectInput {
     const pdf::Document& document;
     const pdf::Dictionary* catalog;  // null without a catalog
     const std::vector<pdf::PageEntry>& pages;
-    bool catalog_contains_lang;
+    bool catalog_has_lang;
     const SafetyLimits& limits;
     InspectionNeed need;
     ParentTreeIndex& parent_tree;  // the run's, shared with the forms walk

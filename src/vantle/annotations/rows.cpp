@@ -10,9 +10,7 @@ namespace P = profiles;
 using S = AnnotationSummary;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 // Device colour in annotations is allowed under PDF/A-1 only when the output intent is RGB.
 const RuleFailures* color_uses(const In& in, const Ctx&) {
@@ -21,7 +19,7 @@ const RuleFailures* color_uses(const In& in, const Ctx&) {
 
 // Language findings matter only when the catalog names no language for the whole document.
 const RuleFailures* contents_language(const In& in, const Ctx&) {
-    return in.catalog_has_lang ? nullptr : &in.summary.contents_language_failures;
+    return unless_catalog_lang(in.catalog_has_lang, &in.summary.contents_language_failures);
 }
 
 constexpr R kAnnotations[] = {

@@ -10,9 +10,7 @@ using S = CatalogRestrictionSummary;
 namespace P = profiles;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 constexpr R kPdfA[] = {
     list_row<In>("PDFA1B-PAGE-BOUNDARY-001", P::kPdfA23, list<&S::invalid_page_boundaries>),

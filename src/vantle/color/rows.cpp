@@ -25,9 +25,7 @@ constexpr auto kConformance = FailureCategory::Conformance;
 using S = IccBasedSummary;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 std::string output_problem(const OutputIntentSummary& e, ValidationProfile profile) {
     if (!e.dest_output_profile_header) {

@@ -16,13 +16,13 @@ constexpr std::array<OperatorEntry, 73> kOperators = {{
     {"B", &E::op_fill_stroke},
     {"B*", &E::op_fill_stroke},
     {"BDC", &E::op_marked_content},
-    {"BI", &E::op_BI},
+    {"BI", &E::op_inline_image},
     {"BMC", &E::op_marked_content},
     {"BT", nullptr},
     {"BX", nullptr},
     {"CS", &E::op_color_space},
     {"DP", &E::op_marked_content},
-    {"Do", &E::op_Do},
+    {"Do", &E::op_paint_xobject},
     {"EI", nullptr},
     {"EMC", &E::op_marked_content},
     {"ET", nullptr},
@@ -34,7 +34,7 @@ constexpr std::array<OperatorEntry, 73> kOperators = {{
     {"K", &E::op_device_color},
     {"M", nullptr},
     {"MP", nullptr},
-    {"Q", &E::op_Q},
+    {"Q", &E::op_restore_state},
     {"RG", &E::op_device_color},
     {"S", &E::op_stroke},
     {"SC", nullptr},
@@ -45,10 +45,10 @@ constexpr std::array<OperatorEntry, 73> kOperators = {{
     {"TL", nullptr},
     {"Tc", nullptr},
     {"Td", nullptr},
-    {"Tf", &E::op_Tf},
+    {"Tf", &E::op_select_font},
     {"Tj", &E::op_show_text},
     {"Tm", nullptr},
-    {"Tr", &E::op_Tr},
+    {"Tr", &E::op_text_rendering_mode},
     {"Ts", nullptr},
     {"Tw", nullptr},
     {"Tz", nullptr},
@@ -65,7 +65,7 @@ constexpr std::array<OperatorEntry, 73> kOperators = {{
     {"f", &E::op_fill},
     {"f*", &E::op_fill},
     {"g", &E::op_device_color},
-    {"gs", &E::op_gs},
+    {"gs", &E::op_graphics_state},
     {"h", nullptr},
     {"i", nullptr},
     {"j", nullptr},
@@ -73,14 +73,14 @@ constexpr std::array<OperatorEntry, 73> kOperators = {{
     {"l", nullptr},
     {"m", nullptr},
     {"n", nullptr},
-    {"q", &E::op_q},
+    {"q", &E::op_save_state},
     {"re", nullptr},
     {"rg", &E::op_device_color},
-    {"ri", &E::op_ri},
+    {"ri", &E::op_rendering_intent},
     {"s", &E::op_stroke},
     {"sc", nullptr},
     {"scn", &E::op_pattern_color},
-    {"sh", &E::op_sh},
+    {"sh", &E::op_paint_shading},
     {"v", nullptr},
     {"w", nullptr},
     {"y", nullptr},
@@ -140,7 +140,7 @@ const OperatorEntry* find_operator(std::string_view op) {
     return nullptr;
 }
 
-PdfResult<Unit> ContentExecutor::op_q(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_save_state(const ContentOperation& op, OperatorStep& step) {
     if (op.operand_count != 0) return Unit{};
     if (step.stack.size() >= max_depth()) return depth_error();
     if (step.gs.font) VANTLE_CHECK(charge_work(step.gs.font->description.size()));  // the copy below
@@ -151,7 +151,7 @@ PdfResult<Unit> ContentExecutor::op_q(const ContentOperation& op, OperatorStep& 
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::op_Q(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_restore_state(const ContentOperation& op, OperatorStep& step) {
     if (op.operand_count == 0 && !step.stack.empty()) {
         step.gs = std::move(step.stack.back());
         step.stack.pop_back();
@@ -159,7 +159,7 @@ PdfResult<Unit> ContentExecutor::op_Q(const ContentOperation& op, OperatorStep& 
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::op_gs(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_graphics_state(const ContentOperation& op, OperatorStep& step) {
     const std::string* name = single_name(op);
     if (name == nullptr) return Unit{};
     VANTLE_TRY(ObjectPtr value, resource(step.frame, "ExtGState", *name));
@@ -177,7 +177,7 @@ PdfResult<Unit> ContentExecutor::op_gs(const ContentOperation& op, OperatorStep&
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::op_Tf(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_select_font(const ContentOperation& op, OperatorStep& step) {
     GraphicsState& gs = step.gs;
     gs.font.reset();
     if (op.operand_count != 2) return Unit{};
@@ -198,7 +198,7 @@ PdfResult<Unit> ContentExecutor::op_Tf(const ContentOperation& op, OperatorStep&
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::op_Tr(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_text_rendering_mode(const ContentOperation& op, OperatorStep& step) {
     if (op.operand_count == 1)
         if (auto mode = op.operands[0].as_integer()) step.gs.rendering_mode = *mode;
     return Unit{};
@@ -211,7 +211,7 @@ PdfResult<Unit> ContentExecutor::op_show_text(const ContentOperation& op, Operat
     return execute_type3_glyphs(*step.gs.font, bytes, step.frame, step.gs, step.depth);
 }
 
-PdfResult<Unit> ContentExecutor::op_Do(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_paint_xobject(const ContentOperation& op, OperatorStep& step) {
     const std::string* name = single_name(op);
     if (name == nullptr) return Unit{};
     VANTLE_TRY(ObjectPtr value, resource(step.frame, "XObject", *name));
@@ -267,7 +267,7 @@ PdfResult<Unit> ContentExecutor::op_pattern_color(const ContentOperation& op, Op
                            step.depth);
 }
 
-PdfResult<Unit> ContentExecutor::op_sh(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_paint_shading(const ContentOperation& op, OperatorStep& step) {
     if (step.frame.rc.uncolored_type3_glyph) return Unit{};
     const std::string* name = single_name(op);
     if (name == nullptr) return Unit{};
@@ -282,14 +282,14 @@ PdfResult<Unit> ContentExecutor::op_sh(const ContentOperation& op, OperatorStep&
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::op_ri(const ContentOperation& op, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_rendering_intent(const ContentOperation& op, OperatorStep& step) {
     if (const std::string* name = single_name(op)) {
         if (!is_standard_rendering_intent(*name)) s_.invalid_rendering_intents.try_emplace(*name, step.frame.context);
     }
     return Unit{};
 }
 
-PdfResult<Unit> ContentExecutor::op_BI(const ContentOperation&, OperatorStep& step) {
+PdfResult<Unit> ContentExecutor::op_inline_image(const ContentOperation&, OperatorStep& step) {
     if (step.frame.rc.inspect_pdfua_content) return record_untagged_content(step.frame, "inline image");
     return Unit{};
 }

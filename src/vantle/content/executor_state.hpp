@@ -308,19 +308,19 @@ public:
     void start_total(std::uint64_t already_counted) { s_.decoded_content_bytes = already_counted; }
 
     // ---- operator handlers (the table in executor_operators.cpp) ----
-    PdfResult<Unit> op_q(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_Q(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_gs(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_Tf(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_Tr(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_save_state(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_restore_state(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_graphics_state(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_select_font(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_text_rendering_mode(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_show_text(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_Do(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_paint_xobject(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_color_space(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_device_color(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_pattern_color(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_sh(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_ri(const ContentOperation& op, OperatorStep& step);
-    PdfResult<Unit> op_BI(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_paint_shading(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_rendering_intent(const ContentOperation& op, OperatorStep& step);
+    PdfResult<Unit> op_inline_image(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_fill(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_stroke(const ContentOperation& op, OperatorStep& step);
     PdfResult<Unit> op_fill_stroke(const ContentOperation& op, OperatorStep& step);

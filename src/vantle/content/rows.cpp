@@ -40,7 +40,7 @@ const RuleFailures* list(const In& in, const Ctx&) {
 // Text-language findings matter only when the catalog names no language for the whole document.
 template <RuleFailures CS::*List>
 const RuleFailures* language_list(const In& in, const Ctx&) {
-    return in.catalog_has_lang ? nullptr : &(in.content.*List);
+    return unless_catalog_lang(in.catalog_has_lang, &(in.content.*List));
 }
 
 std::vector<Finding> shared_forms_with_mcids(const In& in, const Ctx&) {

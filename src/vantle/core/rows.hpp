@@ -147,6 +147,20 @@ struct RowGroups {
     }
 };
 
+// The list row's reader of one list of a family's summary (`in.summary`). A family writes
+// `template <RuleFailures S::*L> constexpr auto list = &summary_list<In, L>;` once, and its rows
+// `list<&S::field>`.
+template <class In, auto List>
+const RuleFailures* summary_list(const In& in, const RowContext&) {
+    return &(in.summary.*List);
+}
+
+// A language finding of a list matters only when the catalog names no /Lang for the whole
+// document: with one, every text has a language.
+inline const RuleFailures* unless_catalog_lang(bool catalog_has_lang, const RuleFailures* list) {
+    return catalog_has_lang ? nullptr : list;
+}
+
 // A finding when the condition holds, on the object given.
 inline std::optional<Finding> finding_if(bool condition, std::optional<PdfObjectId> object = std::nullopt) {
     if (!condition) return std::nullopt;

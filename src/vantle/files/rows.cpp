@@ -11,9 +11,7 @@ namespace P = profiles;
 constexpr auto kConformance = FailureCategory::Conformance;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 template <bool S::*Flag>
 std::optional<Finding> on_catalog(const In& in, const Ctx&) {

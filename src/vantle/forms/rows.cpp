@@ -10,13 +10,11 @@ namespace P = profiles;
 using S = FormSummary;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 // Language findings matter only when the catalog names no language for the whole document.
 const RuleFailures* tu_language(const In& in, const Ctx&) {
-    return in.catalog_has_lang ? nullptr : &in.summary.tu_language_failures;
+    return unless_catalog_lang(in.catalog_has_lang, &in.summary.tu_language_failures);
 }
 
 constexpr R kForms[] = {

@@ -11,9 +11,7 @@ using S = GraphicsSummary;
 using CS = content::ContentExecutionSummary;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 template <RuleFailures CS::*List>
 const RuleFailures* content_list(const In& in, const Ctx&) {

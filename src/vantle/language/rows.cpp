@@ -17,7 +17,7 @@ const RuleFailures* tag_list(const In& in, const Ctx&) {
 // Text alternatives need a language only when the catalog names none for the whole document.
 template <RuleFailures L::*List>
 const RuleFailures* without_catalog_lang(const In& in, const Ctx&) {
-    return in.catalog_has_lang ? nullptr : &(in.summary.*List);
+    return unless_catalog_lang(in.catalog_has_lang, &(in.summary.*List));
 }
 
 std::optional<Finding> metadata_language(const In& in, const Ctx&) {
@@ -49,7 +49,7 @@ constexpr R kPdfUa[] = {
 
 // Outline titles have no language of their own: without a catalog /Lang every outline item fails.
 const RuleFailures* outline_entries(const In& in, const Ctx&) {
-    return in.catalog_has_lang ? nullptr : in.outline_entries;
+    return unless_catalog_lang(in.catalog_has_lang, in.outline_entries);
 }
 
 constexpr R kPdfUaOutline[] = {

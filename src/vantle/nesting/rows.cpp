@@ -10,9 +10,7 @@ using N = NestingSummary;
 namespace P = profiles;
 
 template <RuleFailures N::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 constexpr R kTociParent[] = {
     list_row<In>("PDFUA1-TOCI-PARENT-001", P::kPdfUa1, list<&N::toci_elements_not_contained_in_toc>),

@@ -96,7 +96,7 @@ PdfResult<DocumentFeatureSummary> inspect_document_features(const pdf::Document&
             VANTLE_CHECK(inspect_structure_tree(document, *resolved->as_dictionary(), demand, limits, s));
         }
     }
-    s.catalog_contains_lang = pdf::contains_key(cat, "Lang");
+    s.catalog_has_lang = pdf::contains_key(cat, "Lang");
     s.struct_tree_root_present = s.structure_tree.present;
     s.struct_tree_root_object_id = s.structure_tree.root_object_id;
 

@@ -93,7 +93,7 @@ struct DocumentFeatureSummary {
     RuleFailures file_specs_with_embedded_files;
     bool catalog_has_acro_form = false;
     bool catalog_has_action_candidates = false;
-    bool catalog_contains_lang = false;  // /Lang present and not null
+    bool catalog_has_lang = false;  // /Lang present and not null
     StructureTreeSummary structure_tree;
     // The families whose findings come from the same walk over the catalog and structure tree.
     language::LanguageSummary language;

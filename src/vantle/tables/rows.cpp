@@ -9,9 +9,7 @@ using S = TableSummary;
 using profiles::kPdfUa1;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const RowContext&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 constexpr R kTrParent[] = {
     list_row<In>("PDFUA1-TR-PARENT-001", kPdfUa1, list<&S::tr_elements_not_contained_in_table_section>),

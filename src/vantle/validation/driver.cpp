@@ -167,13 +167,13 @@ struct CollectContext {
         const content::ContentExecutionSummary& walk = inspections.content;
         const metadata::XmpMetadata* xmp = doc().xmp ? &*doc().xmp : nullptr;
         language::RowInput in = language::RowInput::gather(
-            features().language, features().catalog_contains_lang,
+            features().language, features().catalog_has_lang,
             {walk.language_failures, walk.language_failures_pdfa23, walk.language_failures_pdfua1},
             {xmp != nullptr, xmp && xmp->lang_alt_without_x_default, doc().xmp_object});
         in.outline_entries = &inspections.actions.outline_entries;
         return in;
     }
-    content::RowInput content_input() const { return {inspections.content, features().catalog_contains_lang}; }
+    content::RowInput content_input() const { return {inspections.content, features().catalog_has_lang}; }
     color::RowInput color_input() const {
         return {inspections.icc_based, doc().output_intents_summary, doc().catalog_reference};
     }
@@ -182,9 +182,9 @@ struct CollectContext {
     }
     annotations::RowInput annotations_input() const {
         return {inspections.annotations, color::pdfa_output_color_space(doc().output_intents_summary),
-                features().catalog_contains_lang};
+                features().catalog_has_lang};
     }
-    forms::RowInput forms_input() const { return {inspections.forms, features().catalog_contains_lang}; }
+    forms::RowInput forms_input() const { return {inspections.forms, features().catalog_has_lang}; }
     stream_safety::RowInput stream_safety_input() const {
         const content::ContentExecutionSummary& walk = inspections.content;
         return {inspections.stream_safety, walk.has_odd_hex_string, walk.has_non_hex_character};

@@ -100,7 +100,7 @@ PdfResult<Unit> inspect_annotations(InspectionContext& ctx, InspectionSummary& s
     const ValidationPreparation& prep = ctx.preparation;
     VANTLE_TRY(summary.annotations,
                annotations::inspect({*prep.document, prep.catalog ? prep.catalog->dictionary : nullptr, pages_of(prep),
-                                     summary.document_features.catalog_contains_lang, ctx.limits,
+                                     summary.document_features.catalog_has_lang, ctx.limits,
                                      ctx.plan.annotations, ctx.parent_tree}));
     return Unit{};
 }

@@ -11,9 +11,7 @@ using S = XObjectSummary;
 using J = Jpeg2000Failures;
 
 template <RuleFailures S::*List>
-const RuleFailures* list(const In& in, const Ctx&) {
-    return &(in.summary.*List);
-}
+constexpr auto list = &summary_list<In, List>;
 
 template <RuleFailures J::*List>
 const RuleFailures* jpeg2000(const In& in, const Ctx&) {

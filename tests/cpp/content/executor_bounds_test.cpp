@@ -89,7 +89,9 @@ TEST(ContentBounds, WorkBudgetChargesOperationsNotOnlyBytes) {
         auto loaded = load(b, limits);
         auto r = walk(loaded, limits);
         EXPECT_EQ(r.ok(), c.within) << (r.ok() ? "" : r.error().to_string());
-        if (!r.ok()) EXPECT_EQ(r.error().kind, PdfErrorKind::WorkBudgetLimit);
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().kind, PdfErrorKind::WorkBudgetLimit);
+        }
     }
 }
 
