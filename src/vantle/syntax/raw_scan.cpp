@@ -360,13 +360,13 @@ std::size_t find_header_from(std::string_view bytes, std::size_t from) {
     }
     const std::size_t n = bytes.size();
     while (p < n) {
-        const unsigned char c = at(bytes, p);
-        if (is_digit(c)) {
-            if (indirect_object_header(bytes, n, p)) return p;
-            p = line_end(bytes, p);
-        } else if (!is_eol_byte(c)) {
-            p = line_end(bytes, p);
-        }
+        // A header indented by spaces or tabs is still an object the reader finds; it is indexed
+        // at its first digit, where the missing end of line before it shows.
+        std::size_t q = p;
+        while (q < n && is_horizontal_space(at(bytes, q))) ++q;
+        if (q < n && is_digit(at(bytes, q)) && indirect_object_header(bytes, n, q)) return q;
+        if (q < n && !is_eol_byte(at(bytes, q))) p = line_end(bytes, q);
+        else p = q;
         while (p < n && is_eol_byte(at(bytes, p))) ++p;
     }
     return kNoPosition;

@@ -179,8 +179,8 @@ struct IndirectObjectHeader {
 std::optional<IndirectObjectHeader> indirect_object_header(std::string_view bytes, std::size_t end,
                                                            std::size_t start);
 
-// Position of the first object header that starts a line (at byte 0 or after CR or LF) at or
-// after `from`, or npos.
+// Position of the first object header that starts a line (at byte 0 or after CR or LF, or after
+// horizontal white space that starts one) at or after `from`, or npos.
 std::size_t find_header_from(std::string_view bytes, std::size_t from);
 
 // `keyword` at `at`, with white space, a delimiter or the data's edge on both sides.

@@ -218,6 +218,48 @@ TEST(StreamXref, CrossReferenceStreamsArePdfA1Only) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Object syntax
+
+// An object whose header is indented still loads as written (the reader steps over the white
+// space at its offset); only the object-syntax row notices the missing end of line before it.
+TEST(ObjectSyntaxRow, IndentedHeaderFailsOnlyThatRow) {
+    // Each object ends with a pad that the indented files move in front of its header, so every
+    // offset of the table stays right.
+    const std::string pad = "    ";
+    const auto file = [&](int indented, const std::string& indent) {
+        PdfWriter w;
+        w.minimal_document();
+        w.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>" + pad);
+        w.object(4, "<< /Length 15 >>\nstream\n0 0 m 10 10 l S\nendstream" + pad);
+        std::string bytes = w.build();
+        if (indented != 0) {
+            const std::size_t header = bytes.find("\n" + std::to_string(indented) + " 0 obj") + 1;
+            bytes.erase(bytes.find(pad + "\nendobj", header), pad.size());
+            bytes.insert(header, indent + std::string(pad.size() - indent.size(), ' '));
+        }
+        return bytes;
+    };
+    vantle::ValidationOptions options;
+    options.profile = ValidationProfile::PdfA1b;
+    const auto plain = vantle::validate_pdf_bytes(file(0, ""), options);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(find_failure(plain.value(), "PDFA1B-INDIRECT-OBJECT-SYNTAX-001"));
+    for (const int indented : {3, 4}) {
+        for (const std::string indent : {" ", "\t", "\t \f"}) {
+            SCOPED_TRACE(std::to_string(indented) + " indented by " + std::to_string(indent.size()));
+            const auto report = vantle::validate_pdf_bytes(file(indented, indent), options);
+            ASSERT_TRUE(report.ok()) << report.error().to_string();
+            EXPECT_EQ(report.value().document.page_count, 1u);
+            std::vector<std::string> added;
+            for (const auto& f : report.value().failures)
+                if (!find_failure(plain.value(), f.rule_id)) added.push_back(f.rule_id);
+            EXPECT_EQ(added, std::vector<std::string>{"PDFA1B-INDIRECT-OBJECT-SYNTAX-001"});
+            EXPECT_EQ(report.value().failures.size(), plain.value().failures.size() + 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Signatures
 
 // A /ByteRange written as four ten-digit integers, so that filling it in moves no byte.
