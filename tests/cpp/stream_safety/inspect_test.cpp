@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -313,51 +314,60 @@ std::string append_update(const std::string& bytes) {
     return out;
 }
 
-TEST(SignatureByteRange, CoversTheDocumentExceptItsContents) {
+// The range must start at 0, not turn back (c >= b) and reach the end of the file: c + d at least
+// the file's length. Where the gap lies and where the signature's revision ends do not matter.
+TEST(SignatureByteRange, CoversFromTheStartToTheEndOfTheFile) {
     struct Case {
         const char* name;
         std::int64_t a;
-        std::optional<std::uint64_t> b, c;
-        long end_delta;  // relative to the file's length
+        std::optional<long> b, c;  // relative to the /Contents string's edges; absent: those edges
+        long end_delta;            // c + d relative to the file's length
+        bool update_after;         // an incremental update follows the signed revision
         bool covers;
     };
     const Case cases[] = {
-        {"whole file around /Contents", 0, std::nullopt, std::nullopt, 0, true},
-        {"ends before the end of the file", 0, std::nullopt, std::nullopt, -10, false},
-        {"ends before the final end of line", 0, std::nullopt, std::nullopt, -1, true},
-        {"does not start at 0", 10, std::nullopt, std::nullopt, 0, false},
-        {"gap starts one byte inside /Contents", 0, 1, std::nullopt, 0, false},
+        {"whole file around /Contents", 0, std::nullopt, std::nullopt, 0, false, true},
+        {"past the end of the file", 0, std::nullopt, std::nullopt, 50, false, true},
+        {"gap starts one byte inside /Contents", 0, 1, std::nullopt, 0, false, true},
+        {"gap larger than /Contents", 0, -20, 30, 0, false, true},
+        {"second part starts before the first ends", 0, 40, -40, 0, false, false},
+        {"ends before the end of the file", 0, std::nullopt, std::nullopt, -10, false, false},
+        {"ends before the final end of line", 0, std::nullopt, std::nullopt, -1, false, false},
+        {"does not start at 0", 10, std::nullopt, std::nullopt, 0, false, false},
+        {"signed revision followed by an update", 0, std::nullopt, std::nullopt, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = signed_file();
-        std::optional<std::uint64_t> b = c.b;
-        if (b) b = *b + bytes.find("/Contents <") + 10;
-        fill_range(bytes, c.a, b, c.c, bytes.size() + c.end_delta);
+        const std::size_t open = bytes.find("/Contents <") + 10;
+        const std::size_t close = bytes.find('>', open) + 1;
+        const std::uint64_t b = static_cast<std::uint64_t>(static_cast<long>(open) + c.b.value_or(0));
+        const std::uint64_t cc = static_cast<std::uint64_t>(static_cast<long>(close) + c.c.value_or(0));
+        fill_range(bytes, c.a, b, cc, static_cast<std::uint64_t>(static_cast<long>(bytes.size()) + c.end_delta));
+        if (c.update_after) bytes = append_update(bytes);
         const StreamSafetySummary s = inspect_file(bytes);
         EXPECT_EQ(s.invalid_signature_byte_ranges.empty(), c.covers);
+        if (!c.covers) {
+            EXPECT_TRUE(lists(s.invalid_signature_byte_ranges, 4));
+        }
     }
 }
 
-TEST(SignatureByteRange, HalfTheFileUnsignedDoesNotCover) {
-    // [0 b c d] with c far beyond the /Contents string and c + d past the end: the old reading
-    // (c >= b, c + d >= length) let this pass.
-    std::string bytes = signed_file();
-    const std::size_t open = bytes.find("/Contents <") + 10;
-    fill_range(bytes, 0, open, bytes.size() / 2 + 100, bytes.size() + 50);
-    EXPECT_TRUE(lists(inspect_file(bytes).invalid_signature_byte_ranges, 4));
-}
-
-TEST(SignatureByteRange, EarlierSignatureEndsWithItsOwnRevision) {
-    std::string first = signed_file();
-    fill_range(first, 0, std::nullopt, std::nullopt, first.size());
-    const std::string updated = append_update(first);
-    EXPECT_TRUE(inspect_file(updated).invalid_signature_byte_ranges.empty());
-
-    // A range that runs to the end of the updated file claims bytes its revision never held.
-    std::string wrong = signed_file();
-    fill_range(wrong, 0, std::nullopt, std::nullopt, append_update(wrong).size());
-    EXPECT_TRUE(lists(inspect_file(append_update(wrong)).invalid_signature_byte_ranges, 4));
+TEST(SignatureByteRange, HugeEndsCoverAndNegativesNever) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t range[4];
+        bool covers;
+    };
+    const Case cases[] = {
+        {{0, 10, 20, 80}, true},  {{0, 10, 20, 79}, false}, {{0, 10, 10, 90}, true},
+        {{0, 10, 9, 91}, false},  {{0, 10, kMax, kMax}, true}, {{0, -1, 20, 80}, false},
+        {{0, 10, 20, -1}, false}, {{1, 10, 20, 80}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<std::int64_t>(c.range, c.range + 4)));
+        EXPECT_EQ(ss::signature_byte_range_covers_document(c.range, 100), c.covers);
+    }
 }
 
 TEST(SignatureByteRange, MalformedRangesDoNotCover) {
