@@ -10,16 +10,6 @@ namespace vantle::stream_safety {
 
 namespace {
 
-// Whether some cross-reference section declares the object number in use; with no readable
-// cross-reference data every object counts.
-bool declared_in_use(const std::vector<syntax::Revision>& revisions, std::uint64_t number) {
-    if (revisions.empty()) return true;
-    for (const syntax::Revision& revision : revisions)
-        for (const auto& [first, end] : revision.declared_objects)
-            if (number >= first && number < end) return true;
-    return false;
-}
-
 using pdf::Dictionary;
 using pdf::Object;
 
@@ -156,12 +146,12 @@ public:
                 VANTLE_CHECK(inspect_dictionary(id, *dict));
             }
         }
-        // Streams the scanner found where the reader has no stream are measured too, unless the
-        // cross-reference data marks their object free: a freed object is not part of the document.
+        // Streams the scanner found where the reader has no stream are measured too. The
+        // scanner's locations are those of the definitions a reader of the document reads: a
+        // freed, unlisted or replaced stream object is not part of it.
         for (const auto& [id, location] : syntax.raw_stream_locations) {
             const Object* object = in_.document.object(id);
             if (object && object->is_stream()) continue;
-            if (!declared_in_use(in_.raw_scan.revisions, id.object_number)) continue;
             measure(id, location);
         }
         return std::move(out_);

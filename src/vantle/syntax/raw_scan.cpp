@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -418,6 +419,43 @@ std::optional<std::size_t> RawKeywordPositions::next_endstream(std::size_t from)
 
 std::uint64_t raw_object_count(const RawScanIndex& index) {
     return std::max(index.object_header_count, index.declared_object_count);
+}
+
+std::vector<std::size_t> current_definitions(const RawScanIndex& index) {
+    // The declared numbers as sorted, disjoint runs, searched once per object number.
+    std::vector<ObjectNumberRange> runs;
+    for (const Revision& r : index.revisions) runs.insert(runs.end(), r.declared_objects.begin(), r.declared_objects.end());
+    std::sort(runs.begin(), runs.end());
+    std::vector<ObjectNumberRange> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, run.second);
+        } else {
+            merged.push_back(run);
+        }
+    }
+    const auto declared = [&](std::uint64_t number) {
+        if (merged.empty()) return true;
+        auto it = std::upper_bound(merged.begin(), merged.end(), number,
+                                   [](std::uint64_t n, const ObjectNumberRange& r) { return n < r.first; });
+        return it != merged.begin() && number < std::prev(it)->second;
+    };
+    // (number, offset) in file order, sorted stably by number: the last of each number is its newest.
+    std::vector<std::pair<std::uint32_t, std::size_t>> definitions;
+    definitions.reserve(index.objects.size());
+    for (const auto& [offset, location] : index.objects) definitions.emplace_back(location.id.object_number, offset);
+    std::stable_sort(definitions.begin(), definitions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> current;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const bool last = i + 1 == definitions.size() || definitions[i + 1].first != definitions[i].first;
+        if (last && declared(definitions[i].first)) current.push_back(definitions[i].second);
+    }
+    for (const Revision& r : index.revisions)
+        if (r.is_stream && index.objects.count(r.offset)) current.push_back(r.offset);
+    std::sort(current.begin(), current.end());
+    current.erase(std::unique(current.begin(), current.end()), current.end());
+    return current;
 }
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {

@@ -402,4 +402,76 @@ TEST(SignatureContents, ShapeFindingsReachTheRows) {
     EXPECT_FALSE(has(a1, "PDFA1B-SIGNATURE-CERTIFICATE-001"));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Which definitions the raw-syntax rows judge
+
+// One body holds one syntax fault; where that body stands decides whether a reader of the document
+// ever reads it: in use, marked free, listed by no cross-reference section, or replaced by an
+// incremental update. (Without any cross-reference data every body counts: the summary tests of
+// the syntax folder read files without a table.)
+enum class Placement { InUse, Free, Unlisted, Replaced };
+
+// `header` is what follows the object number.
+std::string placed(Placement where, const std::string& header, const std::string& body) {
+    const std::string start = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::string out = start;
+    std::vector<std::size_t> offsets;
+    const auto object = [&](const std::string& head, const std::string& text) {
+        offsets.push_back(out.size());
+        out += head + "\n" + text + "\nendobj\n";
+    };
+    object("1 0 obj", "<< /Type /Catalog /Pages 2 0 R >>");
+    object("2 0 obj", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("3 0 obj", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    const bool unlisted = where == Placement::Unlisted;
+    object(unlisted ? "4 0 obj" : "4" + header, unlisted ? "<< >>" : body);
+    if (unlisted) out += "9" + header + "\n" + body + "\nendobj\n";  // listed by no table
+    const std::size_t xref = out.size();
+    out += "xref\n0 5\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        out += ten_digits(offsets[i]) + (i == 3 && where == Placement::Free ? " 00000 f \n" : " 00000 n \n");
+    out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    if (where != Placement::Replaced) return out;
+    const std::size_t again = out.size();
+    out += "4 0 obj\n<< >>\nendobj\n";
+    const std::size_t update = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n4 1\n" + ten_digits(again) +
+           " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(xref) + " >>\nstartxref\n" +
+           std::to_string(update) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(RawSyntaxRows, JudgeTheDefinitionsAReaderReads) {
+    struct Fault {
+        const char* rule;
+        std::string header;
+        std::string body;
+    };
+    const Fault faults[] = {
+        {"PDFA1B-HEX-STRING-LENGTH-001", " 0 obj", "<< /A <414> >>"},
+        {"PDFA1B-HEX-STRING-CHARACTERS-001", " 0 obj", "<< /A <41G1> >>"},
+        {"PDFA1B-INTEGER-RANGE-001", " 0 obj", "<< /A 3000000000 >>"},
+        {"PDFA1B-INDIRECT-OBJECT-SYNTAX-001", "  0 obj", "<< >>"},
+        {"PDFA1B-STREAM-LENGTH-001", " 0 obj", "<< /Length 0 >>\nstream\nq\nQ\nendstream"},
+        {"PDFA1B-STREAM-EOL-001", " 0 obj", "<< /Length 3 >>\nstream\rq\nQ\nendstream"},
+    };
+    const struct {
+        Placement where;
+        const char* name;
+        bool judged;
+    } placements[] = {
+        {Placement::InUse, "in use", true},
+        {Placement::Free, "marked free", false},
+        {Placement::Unlisted, "in no table", false},
+        {Placement::Replaced, "replaced by an update", false},
+    };
+    for (const Fault& fault : faults) {
+        for (const auto& p : placements) {
+            SCOPED_TRACE(std::string(fault.rule) + ", " + p.name);
+            const auto ids = failed_rules(placed(p.where, fault.header, fault.body), ValidationProfile::PdfA1b);
+            EXPECT_EQ(has(ids, fault.rule), p.judged);
+        }
+    }
+}
+
 }  // namespace
