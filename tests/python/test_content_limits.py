@@ -90,3 +90,47 @@ def test_flate_content_cut_short_is_read_through_to_endstream():
         assert not getattr(result, "is_compliant", result)
     rules = {f.rule_id for f in vantle.validate_pdf_bytes(data, profile="2b").failures}
     assert "PDFA2B-GRAPHICS-STATE-NESTING-001" in rules
+
+
+# PDF/A-2 and -3 hold reals in content to the range objects' reals are held to (ISO 32000-1
+# Annex C): 3.403e38 in magnitude. Such a real fails the object-level real-range row, with its
+# message, naming the object when every finding lies in that one object.
+BIG = "3403" + "9" + "0" * 34 + ".0"  # 3.4039e38
+NEAR = "3402" + "0" * 35 + ".5"  # 3.402e38, inside the range
+TOO_BIG_OBJECT = "{{object 9 0}}\n[" + BIG + "]\nendobj\n"
+
+
+@pytest.mark.parametrize(
+    "content,extra,failed_object,checks",
+    [
+        (f"{BIG} 0 0 1 0 0 cm", "", 5, 1),
+        (f"-{BIG} 0 0 1 0 0 cm", "", 5, 1),
+        ("1" + "0" * 400 + ".0 0 0 1 0 0 cm", "", 5, 1),  # beyond any double
+        (f"[{BIG} 1] 0 d", "", 5, 1),
+        (f"/P <</Width {BIG}>> BDC EMC", "", 5, 1),
+        (f"{BIG} 0 0 1 0 0 cm {BIG} 0 0 1 0 0 cm", "", 5, 2),
+        (f"{BIG} 0 0 1 0 0 cm", TOO_BIG_OBJECT, None, 2),
+        (f"{NEAR} 0 0 1 0 0 cm", "", None, 0),
+        ("40000.5 0 0 1 0 0 cm", "", None, 0),
+    ],
+    ids=["cm", "negative", "infinite", "dash array", "property list", "twice", "and an object", "near", "pdfa1-only"],
+)
+@pytest.mark.parametrize("profile", ["2b", "3b"])
+def test_content_reals_meet_the_pdfa2_range(profile, content, extra, failed_object, checks):
+    report = validate(profile, page_content=content.encode(), extra_objects=extra)
+    hits = failures_of(report, f"PDFA{profile[0]}B-REAL-RANGE-001")
+    if not checks:
+        assert hits == []
+        return
+    assert [(h.message, h.object_id.object_number if h.object_id else None) for h in hits] == [
+        ("a real number is outside the inclusive PDF/A range", failed_object)
+    ]
+    assert report.checks.failed - validate(profile, extra_objects=extra).checks.failed == (
+        checks - (1 if extra else 0)
+    )
+
+
+def test_content_reals_under_pdfa1_keep_their_own_row():
+    report = validate("1b", page_content=f"{BIG} 0 0 1 0 0 cm".encode())
+    hits = failures_of(report, "PDFA1B-REAL-RANGE-001")
+    assert [h.message for h in hits] == ["page 1/cm contains real value inf outside the PDF/A-1 range"]

@@ -132,14 +132,15 @@ def test_signed_file_passes(signer):
     assert signature_rules(sign(unsigned_file(), signer)) == []
 
 
-def test_signature_stays_valid_after_an_incremental_update(signer):
-    # The first signature's range ends with its own revision, not with the updated file.
-    assert signature_rules(update(sign(unsigned_file(), signer))) == []
+def test_update_after_a_signature_leaves_bytes_outside_its_range(signer):
+    # The range must reach the end of the file; an incremental update adds bytes it does not cover.
+    assert signature_rules(update(sign(unsigned_file(), signer))) == ["PDFA2B-SIGNATURE-BYTERANGE-001"]
 
 
-def test_byte_range_must_reach_the_end_of_its_revision(signer):
+def test_byte_range_must_reach_the_end_of_the_file(signer):
     data = unsigned_file()
     assert signature_rules(sign(data, signer, end=len(data) - 100)) == ["PDFA2B-SIGNATURE-BYTERANGE-001"]
+    assert signature_rules(sign(data, signer, end=len(data) + 100)) == []
 
 
 def test_signature_without_certificate(signer):

@@ -69,9 +69,10 @@ PdfResult<Unit> ContentExecutor::add_finding(RuleFailures& list, const StreamFra
 PdfResult<Unit> ContentExecutor::drain_scratch(const StreamFrame& f) {
     // The lists the operand checks append to; each description starts with the frame's context.
     constexpr RuleFailures ContentExecutionSummary::*kLists[] = {
-        &ContentExecutionSummary::out_of_range_integers, &ContentExecutionSummary::out_of_range_reals,
-        &ContentExecutionSummary::underflow_reals_pdfa_2, &ContentExecutionSummary::overlong_names,
-        &ContentExecutionSummary::overlong_strings,      &ContentExecutionSummary::overlong_strings_pdfa_2,
+        &ContentExecutionSummary::out_of_range_integers,  &ContentExecutionSummary::out_of_range_reals,
+        &ContentExecutionSummary::out_of_range_reals_pdfa_2, &ContentExecutionSummary::underflow_reals_pdfa_2,
+        &ContentExecutionSummary::overlong_names,         &ContentExecutionSummary::overlong_strings,
+        &ContentExecutionSummary::overlong_strings_pdfa_2,
     };
     for (auto list : kLists) {
         RuleFailures& from = scratch_.*list;

@@ -95,6 +95,7 @@ struct ContentExecutionSummary {
     RuleFailures excessive_graphics_state_nesting;
     RuleFailures out_of_range_integers;
     RuleFailures out_of_range_reals;
+    RuleFailures out_of_range_reals_pdfa_2;
     RuleFailures underflow_reals_pdfa_2;
     RuleFailures overlong_names;
     RuleFailures overlong_strings;

@@ -11,6 +11,9 @@
 namespace vantle::content {
 namespace {
 
+// The largest real magnitude PDF/A-2 and -3 accept, as for the values of objects.
+constexpr double kPdfA2RealLimit = 3.403e38;
+
 // Builds plain decimal text from the shortest scientific form that to_chars gives.
 std::string plain_from_scientific(std::string_view sci) {
     std::string out;
@@ -294,6 +297,11 @@ void real_operand_findings(double value, std::vector<OperandFinding>& out) {
     const float f = static_cast<float>(value);
     if (std::isnan(f) || std::isinf(f) || std::fabs(f) > 32767.0f)
         out.push_back({OperandFinding::Reals, " contains real value " + format_plain_float(f) + " outside the PDF/A-1 range"});
+    // PDF/A-2 and -3 hold content to the limits of ISO 32000-1 Annex C as much as objects: the
+    // same range as the object-level check (a double beyond 3.403e38 in magnitude, or not a number).
+    if (std::isnan(value) || std::fabs(value) > kPdfA2RealLimit)
+        out.push_back({OperandFinding::RealsPdfa2,
+                       " contains real value " + format_plain_double(value) + " outside the PDF/A-2/3 range"});
 }
 
 void string_operand_findings(std::size_t size, std::vector<OperandFinding>& out) {
@@ -333,6 +341,7 @@ void emit_operand_findings(const std::vector<OperandFinding>& findings, std::str
         text += f.suffix;
         if (f.lists & OperandFinding::Integers) summary.out_of_range_integers.emplace_back(text, object_id);
         if (f.lists & OperandFinding::Reals) summary.out_of_range_reals.emplace_back(text, object_id);
+        if (f.lists & OperandFinding::RealsPdfa2) summary.out_of_range_reals_pdfa_2.emplace_back(text, object_id);
         if (f.lists & OperandFinding::Strings) summary.overlong_strings.emplace_back(text, object_id);
         if (f.lists & OperandFinding::StringsPdfa2) summary.overlong_strings_pdfa_2.emplace_back(text, object_id);
     }

@@ -36,7 +36,7 @@ void inspect_inline_image_limits(const InlineImageTokenization& images, std::str
 
 // An operand finding waiting for its context: the lists it goes to and the text after the context.
 struct OperandFinding {
-    enum List : std::uint8_t { Integers = 1, Reals = 2, Strings = 4, StringsPdfa2 = 8 };
+    enum List : std::uint8_t { Integers = 1, Reals = 2, Strings = 4, StringsPdfa2 = 8, RealsPdfa2 = 16 };
     std::uint8_t lists = 0;
     std::string suffix;  // " contains integer value 2147483648 outside the PDF/A range"
 };

@@ -70,6 +70,20 @@ const RuleFailures* content_list(const In& in, const Ctx&) {
     return &(in.content.*List);
 }
 
+// PDF/A-2 and -3 apply the real range to content as to objects: the content walk's reals join the
+// object-level row, which names an object when every finding is in that one object.
+Found real_range_pdfa_2(const In& in, const Ctx&) {
+    const auto& objects = in.object_limits.out_of_range_reals_pdfa_2;
+    const RuleFailures& content = in.content.out_of_range_reals_pdfa_2;
+    if (content.empty()) return objects_finding(objects);
+    std::optional<PdfObjectId> only = content.front().object_id;
+    for (const RuleFailure& f : content)
+        if (f.object_id != only) only.reset();
+    for (PdfObjectId id : objects)
+        if (id != only) only.reset();
+    return Finding{only, {}, objects.size() + failed_check_count(content)};
+}
+
 Found real_minimum(const In& in, const Ctx&) {
     const auto& objects = in.object_limits.underflow_reals_pdfa_2;
     const auto& content = in.content.underflow_reals_pdfa_2;
@@ -173,7 +187,7 @@ constexpr R kObjectLimits[] = {
                   "an integer is outside the inclusive PDF/A-1 range"),
     check_row<In>("PDFA1B-REAL-RANGE-001", P::kPdfA1, kConformance, object_limit<&OL::out_of_range_reals>,
                   "a real number is outside the inclusive PDF/A range"),
-    check_row<In>("PDFA1B-REAL-RANGE-001", P::kPdfA23, kConformance, object_limit<&OL::out_of_range_reals_pdfa_2>,
+    check_row<In>("PDFA1B-REAL-RANGE-001", P::kPdfA23, kConformance, real_range_pdfa_2,
                   "a real number is outside the inclusive PDF/A range"),
     check_row<In>("PDFA1B-STRING-LENGTH-001", P::kPdfA1, kConformance, object_limit<&OL::overlong_strings>,
                   "a string exceeds the PDF/A string-length limit"),

@@ -14,8 +14,8 @@ namespace {
 using Status = DecodeOutcome::Status;
 
 // What one step ended with. Corrupt data is not a failure of the check: the reader keeps what it
-// decoded, so the output so far is what counts.
-enum class StepEnd : std::uint8_t { Done, Ceiling };
+// decoded, so the output so far is what counts; it is only noted.
+enum class StepEnd : std::uint8_t { Done, Corrupt, Ceiling };
 
 class Output {
 public:
@@ -62,7 +62,10 @@ StepEnd inflate_step(std::string_view in, Output& out) {
             end = StepEnd::Ceiling;
             break;
         }
-        if (rc != Z_OK) break;  // end of data, corrupt data, or no progress possible
+        if (rc != Z_OK) {  // end of data, corrupt data, or no progress possible (data cut short)
+            if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) end = StepEnd::Corrupt;
+            break;
+        }
         if (got == 0 && z.avail_in == 0 && remaining == 0) break;
     }
     inflateEnd(&z);
@@ -107,7 +110,7 @@ StepEnd lzw_step(std::string_view in, std::int64_t early_change, Output& out) {
         }
         if (code == kEnd) return StepEnd::Done;
         if (previous < 0) {
-            if (code > 255) return StepEnd::Done;
+            if (code > 255) return StepEnd::Corrupt;
             if (!emit(code)) return StepEnd::Ceiling;
             previous = code;
             continue;
@@ -120,7 +123,7 @@ StepEnd lzw_step(std::string_view in, std::int64_t early_change, Output& out) {
             first = head[previous];
             if (!emit(previous) || !out.push(static_cast<char>(first))) return StepEnd::Ceiling;
         } else {
-            return StepEnd::Done;
+            return StepEnd::Corrupt;
         }
         if (next < kMaxCodes) {
             prefix[next] = static_cast<std::uint16_t>(previous);
@@ -137,6 +140,7 @@ StepEnd lzw_step(std::string_view in, std::int64_t early_change, Output& out) {
 bool is_space(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 StepEnd ascii85_step(std::string_view in, Output& out) {
+    StepEnd end = StepEnd::Done;
     std::uint64_t group = 0;
     int count = 0;
     for (unsigned char c : in) {
@@ -146,7 +150,10 @@ StepEnd ascii85_step(std::string_view in, Output& out) {
             if (!out.append("\0\0\0\0", 4)) return StepEnd::Ceiling;
             continue;
         }
-        if (c < '!' || c > 'u') break;
+        if (c < '!' || c > 'u') {
+            end = StepEnd::Corrupt;
+            break;
+        }
         group = group * 85 + (c - '!');
         if (++count == 5) {
             const char bytes[4] = {static_cast<char>(group >> 24), static_cast<char>(group >> 16),
@@ -162,7 +169,7 @@ StepEnd ascii85_step(std::string_view in, Output& out) {
                                static_cast<char>(group >> 8), static_cast<char>(group)};
         if (!out.append(bytes, static_cast<std::size_t>(count - 1))) return StepEnd::Ceiling;
     }
-    return StepEnd::Done;
+    return end;
 }
 
 int hex_value(unsigned char c) {
@@ -173,12 +180,16 @@ int hex_value(unsigned char c) {
 }
 
 StepEnd ascii_hex_step(std::string_view in, Output& out) {
+    StepEnd end = StepEnd::Done;
     int high = -1;
     for (unsigned char c : in) {
         if (is_space(c)) continue;
         if (c == '>') break;
         const int v = hex_value(c);
-        if (v < 0) break;
+        if (v < 0) {
+            end = StepEnd::Corrupt;
+            break;
+        }
         if (high < 0) {
             high = v;
         } else {
@@ -187,7 +198,7 @@ StepEnd ascii_hex_step(std::string_view in, Output& out) {
         }
     }
     if (high >= 0 && !out.push(static_cast<char>(high * 16))) return StepEnd::Ceiling;
-    return StepEnd::Done;
+    return end;
 }
 
 StepEnd run_length_step(std::string_view in, Output& out) {
@@ -342,6 +353,7 @@ DecodeOutcome decode_bounded(std::string_view data, const std::vector<FilterStep
             outcome.status = Status::CeilingExceeded;
             return outcome;
         }
+        if (end == StepEnd::Corrupt) outcome.corrupt = true;
         if (row) {
             const auto colors = static_cast<std::size_t>(step.colors);
             const auto bits = static_cast<std::size_t>(step.bits_per_component);

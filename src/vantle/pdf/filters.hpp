@@ -41,6 +41,10 @@ struct DecodeOutcome {
     Status status = Status::Complete;
     std::string bytes;
     std::size_t produced = 0;  // bytes written by all steps together, also when stopped early
+    // Some step stopped at data it cannot read (Flate data that is not Flate, a byte outside the
+    // ASCII85 or hexadecimal alphabet, an LZW code beyond its table), which the reader reports as a
+    // decoding error; `bytes` still holds what came before. Data that merely ends early is not corrupt.
+    bool corrupt = false;
 };
 
 // Runs `data` through the steps in order. Each step's output stays within `ceiling` bytes; corrupt

@@ -2,33 +2,16 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 #include "vantle/pdf/resolve.hpp"
 #include "vantle/stream_safety/der.hpp"
-#include "vantle/syntax/raw_value.hpp"
 
 namespace vantle::stream_safety {
 
 namespace {
 
-// Whether some cross-reference section declares the object number in use; with no readable
-// cross-reference data every object counts.
-bool declared_in_use(const std::vector<syntax::Revision>& revisions, std::uint64_t number) {
-    if (revisions.empty()) return true;
-    for (const syntax::Revision& revision : revisions)
-        for (const auto& [first, end] : revision.declared_objects)
-            if (number >= first && number < end) return true;
-    return false;
-}
-
 using pdf::Dictionary;
 using pdf::Object;
-
-// The raw parser's bounds for one signature dictionary: deeper or larger dictionaries are not
-// signatures any writer produces.
-constexpr std::size_t kSignatureParseDepth = 128;
-constexpr std::size_t kSignatureParseNodes = 32768;
 
 constexpr std::string_view kAllowedPdfa2Filters[] = {
     "ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "RunLengthDecode",
@@ -130,56 +113,12 @@ RawMeasurement inspect_raw_stream_measurements(const syntax::RawStreamLocation& 
     return m;
 }
 
-bool signature_byte_range_covers_document(const std::int64_t (&r)[4], std::size_t contents_begin,
-                                          std::size_t contents_end, const RevisionEnd& end) {
+bool signature_byte_range_covers_document(const std::int64_t (&r)[4], std::size_t file_length) {
     for (std::int64_t v : r)
         if (v < 0) return false;
     const auto u = [&](int i) { return static_cast<std::uint64_t>(r[i]); };
-    if (u(0) != 0 || u(1) != contents_begin || u(2) != contents_end) return false;
     const std::uint64_t last = u(2) + u(3) < u(2) ? std::numeric_limits<std::uint64_t>::max() : u(2) + u(3);
-    return last == end.after_eof || last == end.after_eol;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> raw_contents_location(std::string_view bytes,
-                                                                         std::size_t header_offset) {
-    auto header = syntax::indirect_object_header(bytes, bytes.size(), header_offset);
-    if (!header) return std::nullopt;
-    syntax::RawParser p(bytes, header->obj_end, kSignatureParseDepth, kSignatureParseNodes);
-    p.skip_space_and_comments();
-    if (!at(bytes, p.position, "<<")) return std::nullopt;
-    p.position += 2;
-    std::optional<std::pair<std::size_t, std::size_t>> found;
-    // Every round consumes a key and a value, or ends.
-    while (true) {
-        p.skip_space_and_comments();
-        if (p.position >= bytes.size() || at(bytes, p.position, ">>")) break;
-        auto key = p.parse_name();
-        if (!key) return std::nullopt;
-        p.skip_space_and_comments();
-        const std::size_t begin = p.position;
-        if (!p.parse_value()) return std::nullopt;
-        if (key->as_name()->bytes == "Contents") found = std::pair{begin, p.position};  // the last one counts
-    }
-    return found;
-}
-
-std::optional<RevisionEnd> revision_end_after(std::string_view bytes, const syntax::RawScanIndex& index,
-                                              std::size_t offset) {
-    std::optional<std::size_t> section;
-    for (const syntax::Revision& revision : index.revisions)
-        if (revision.offset > offset && (!section || revision.offset < *section)) section = revision.offset;
-    // Without a cross-reference section after it (a file the reader had to rebuild), the object's
-    // revision ends at the next end-of-file marker.
-    const std::size_t eof = bytes.find("%%EOF", section.value_or(offset));
-    if (eof == std::string_view::npos) return std::nullopt;
-    RevisionEnd end;
-    end.after_eof = end.after_eol = eof + 5;
-    if (at(bytes, end.after_eof, "\r\n")) {
-        end.after_eol += 2;
-    } else if (at(bytes, end.after_eof, "\r") || at(bytes, end.after_eof, "\n")) {
-        end.after_eol += 1;
-    }
-    return end;
+    return u(0) == 0 && u(2) >= u(1) && last >= file_length;
 }
 
 namespace {
@@ -207,12 +146,12 @@ public:
                 VANTLE_CHECK(inspect_dictionary(id, *dict));
             }
         }
-        // Streams the scanner found where the reader has no stream are measured too, unless the
-        // cross-reference data marks their object free: a freed object is not part of the document.
+        // Streams the scanner found where the reader has no stream are measured too. The
+        // scanner's locations are those of the definitions a reader of the document reads: a
+        // freed, unlisted or replaced stream object is not part of it.
         for (const auto& [id, location] : syntax.raw_stream_locations) {
             const Object* object = in_.document.object(id);
             if (object && object->is_stream()) continue;
-            if (!declared_in_use(in_.raw_scan.revisions, id.object_number)) continue;
             measure(id, location);
         }
         return std::move(out_);
@@ -223,7 +162,6 @@ private:
     std::size_t depth_;
     StreamSafetySummary out_;
     std::uint64_t fallback_bytes_ = 0;  // stored bytes read to find streams by content
-    std::optional<std::map<PdfObjectId, std::size_t>> newest_headers_;
 
     void measure(PdfObjectId id, const syntax::RawStreamLocation& location) {
         const RawMeasurement m = inspect_raw_stream_measurements(location, in_.bytes);
@@ -292,7 +230,7 @@ private:
     PdfResult<Unit> inspect_dictionary(PdfObjectId id, const Dictionary& dict) {
         VANTLE_TRY(std::optional<std::string> type, pdf::resolved_name(&in_.document, dict, "Type", depth_));
         if (type != "Sig") return Unit{};
-        VANTLE_TRY(bool covers, byte_range_covers(id, dict));
+        VANTLE_TRY(bool covers, byte_range_covers(dict));
         if (!covers) out_.invalid_signature_byte_ranges.push_back(id);
 
         VANTLE_TRY(const Object* contents, pdf::resolve_optional(&in_.document, dict.get("Contents"), depth_));
@@ -305,7 +243,7 @@ private:
         return Unit{};
     }
 
-    PdfResult<bool> byte_range_covers(PdfObjectId id, const Dictionary& dict) {
+    PdfResult<bool> byte_range_covers(const Dictionary& dict) {
         VANTLE_TRY(const Object* value, pdf::resolve_optional(&in_.document, dict.get("ByteRange"), depth_));
         const pdf::Array* items = value ? value->as_array() : nullptr;
         if (!items || items->size() != 4) return false;
@@ -316,25 +254,7 @@ private:
             if (!v) return false;
             range[i] = *v;
         }
-        // The signed bytes are those of the file as written: the dictionary must be found there.
-        const std::optional<std::size_t> header = newest_header(id);
-        if (!header) return false;
-        const auto contents = raw_contents_location(in_.bytes, *header);
-        if (!contents) return false;
-        const std::optional<RevisionEnd> end = revision_end_after(in_.bytes, in_.raw_scan, *header);
-        if (!end) return false;
-        return signature_byte_range_covers_document(range, contents->first, contents->second, *end);
-    }
-
-    // The header of the object's last definition in the file.
-    std::optional<std::size_t> newest_header(PdfObjectId id) {
-        if (!newest_headers_) {
-            newest_headers_.emplace();
-            for (const auto& [offset, location] : in_.raw_scan.objects) (*newest_headers_)[location.id] = offset;
-        }
-        auto it = newest_headers_->find(id);
-        if (it == newest_headers_->end()) return std::nullopt;
-        return it->second;
+        return signature_byte_range_covers_document(range, in_.bytes.size());
     }
 };
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string_view>
 
 #include "vantle/core/errors.hpp"
@@ -42,26 +42,9 @@ struct RawMeasurement {
 // /Length against the bytes between "stream" and "endstream", and the end-of-line markers around them.
 RawMeasurement inspect_raw_stream_measurements(const syntax::RawStreamLocation& location, std::string_view bytes);
 
-// Where a signature may end: the end of the revision that holds its dictionary.
-struct RevisionEnd {
-    std::size_t after_eof = 0;   // just past "%%EOF"
-    std::size_t after_eol = 0;   // past the end of line that follows it, when there is one
-};
-
-// A /ByteRange [a b c d] covers the document when it starts at 0, leaves out exactly the
-// signature's /Contents string [contents_begin, contents_end), and ends with the revision that
-// holds the signature.
-bool signature_byte_range_covers_document(const std::int64_t (&range)[4], std::size_t contents_begin,
-                                          std::size_t contents_end, const RevisionEnd& end);
-
-// The byte range [begin, end) of the /Contents value of the dictionary of the indirect object
-// whose header starts at `header_offset` (the raw bytes as written).
-std::optional<std::pair<std::size_t, std::size_t>> raw_contents_location(std::string_view bytes,
-                                                                         std::size_t header_offset);
-
-// The end of the revision holding the object whose header starts at `offset`: the first
-// cross-reference section after it, and the "%%EOF" that closes that section.
-std::optional<RevisionEnd> revision_end_after(std::string_view bytes, const syntax::RawScanIndex& index,
-                                              std::size_t offset);
+// A /ByteRange [a b c d] covers the document when no value is negative, it starts at the first
+// byte, its second part does not start before its first one ends (c >= b), and the second part
+// reaches the end of the file (c + d, saturating, at least the file's length).
+bool signature_byte_range_covers_document(const std::int64_t (&range)[4], std::size_t file_length);
 
 }  // namespace vantle::stream_safety

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -360,13 +361,13 @@ std::size_t find_header_from(std::string_view bytes, std::size_t from) {
     }
     const std::size_t n = bytes.size();
     while (p < n) {
-        const unsigned char c = at(bytes, p);
-        if (is_digit(c)) {
-            if (indirect_object_header(bytes, n, p)) return p;
-            p = line_end(bytes, p);
-        } else if (!is_eol_byte(c)) {
-            p = line_end(bytes, p);
-        }
+        // A header indented by spaces or tabs is still an object the reader finds; it is indexed
+        // at its first digit, where the missing end of line before it shows.
+        std::size_t q = p;
+        while (q < n && is_horizontal_space(at(bytes, q))) ++q;
+        if (q < n && is_digit(at(bytes, q)) && indirect_object_header(bytes, n, q)) return q;
+        if (q < n && !is_eol_byte(at(bytes, q))) p = line_end(bytes, q);
+        else p = q;
         while (p < n && is_eol_byte(at(bytes, p))) ++p;
     }
     return kNoPosition;
@@ -418,6 +419,43 @@ std::optional<std::size_t> RawKeywordPositions::next_endstream(std::size_t from)
 
 std::uint64_t raw_object_count(const RawScanIndex& index) {
     return std::max(index.object_header_count, index.declared_object_count);
+}
+
+std::vector<std::size_t> current_definitions(const RawScanIndex& index) {
+    // The declared numbers as sorted, disjoint runs, searched once per object number.
+    std::vector<ObjectNumberRange> runs;
+    for (const Revision& r : index.revisions) runs.insert(runs.end(), r.declared_objects.begin(), r.declared_objects.end());
+    std::sort(runs.begin(), runs.end());
+    std::vector<ObjectNumberRange> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, run.second);
+        } else {
+            merged.push_back(run);
+        }
+    }
+    const auto declared = [&](std::uint64_t number) {
+        if (merged.empty()) return true;
+        auto it = std::upper_bound(merged.begin(), merged.end(), number,
+                                   [](std::uint64_t n, const ObjectNumberRange& r) { return n < r.first; });
+        return it != merged.begin() && number < std::prev(it)->second;
+    };
+    // (number, offset) in file order, sorted stably by number: the last of each number is its newest.
+    std::vector<std::pair<std::uint32_t, std::size_t>> definitions;
+    definitions.reserve(index.objects.size());
+    for (const auto& [offset, location] : index.objects) definitions.emplace_back(location.id.object_number, offset);
+    std::stable_sort(definitions.begin(), definitions.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> current;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const bool last = i + 1 == definitions.size() || definitions[i + 1].first != definitions[i].first;
+        if (last && declared(definitions[i].first)) current.push_back(definitions[i].second);
+    }
+    for (const Revision& r : index.revisions)
+        if (r.is_stream && index.objects.count(r.offset)) current.push_back(r.offset);
+    std::sort(current.begin(), current.end());
+    current.erase(std::unique(current.begin(), current.end()), current.end());
+    return current;
 }
 
 std::optional<StartxrefParts> final_startxref_parts(std::string_view bytes) {

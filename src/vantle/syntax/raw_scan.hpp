@@ -135,6 +135,16 @@ struct RawScanIndex {
 // and the distinct declared object numbers.
 std::uint64_t raw_object_count(const RawScanIndex& index);
 
+// The object definitions the byte-level syntax rules judge, as ascending header offsets: those a
+// reader of the document reads. Of each object number that some cross-reference section declares
+// in use, the last definition in the file (an incremental update appends the new one after the
+// one it replaces); and every cross-reference stream, which the reader reads through startxref
+// and /Prev. A body that the cross-reference data marks free or does not list at all, or that an
+// update replaced, is not read by any reader of the document and is not judged. When the
+// cross-reference data declares no object at all (none could be read, so the reader rebuilds the
+// table from the bodies), the last definition of every number counts.
+std::vector<std::size_t> current_definitions(const RawScanIndex& index);
+
 // Indexes the bytes. Fails only with TooManyObjects, when raw_object_count would exceed
 // max_object_count (indexing stops there, so a hostile file cannot make the index large).
 PdfResult<RawScanIndex> scan_raw_index(std::string_view bytes, const SafetyLimits& limits);
@@ -179,8 +189,8 @@ struct IndirectObjectHeader {
 std::optional<IndirectObjectHeader> indirect_object_header(std::string_view bytes, std::size_t end,
                                                            std::size_t start);
 
-// Position of the first object header that starts a line (at byte 0 or after CR or LF) at or
-// after `from`, or npos.
+// Position of the first object header that starts a line (at byte 0 or after CR or LF, or after
+// horizontal white space that starts one) at or after `from`, or npos.
 std::size_t find_header_from(std::string_view bytes, std::size_t from);
 
 // `keyword` at `at`, with white space, a delimiter or the data's edge on both sides.
@@ -232,7 +242,7 @@ struct ObjectLimitsSummary {
 struct SyntaxSummary {
     HeaderSummary header;
     ObjectLimitsSummary object_limits;
-    std::map<PdfObjectId, RawStreamLocation> raw_stream_locations;
+    std::map<PdfObjectId, RawStreamLocation> raw_stream_locations;  // of the current definitions
     bool has_odd_hex_string = false;
     bool has_non_hex_character = false;
     bool has_invalid_xref_subsection_spacing = false;

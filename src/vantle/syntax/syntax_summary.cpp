@@ -218,10 +218,16 @@ SyntaxSummary inspect_raw_syntax(std::string_view bytes, const RawScanIndex& ind
             if (f.non_hex_character) summary.has_non_hex_character = true;
         }
     }
+    // Only the definitions a reader of the document reads are judged: not free or unlisted bodies,
+    // nor those an incremental update replaced.
+    const std::vector<std::size_t> current = current_definitions(index);
+    auto next = current.begin();  // both ascend by offset
     for (const auto& [offset, loc] : index.objects) {
+        while (next != current.end() && *next < offset) ++next;
+        if (next == current.end() || *next != offset) continue;
         if (!indirect_object_syntax_valid(bytes, offset, loc)) summary.has_invalid_indirect_object_syntax = true;
         record_value_findings(loc.findings, loc.id, summary);
-        if (loc.stream) summary.raw_stream_locations[loc.id] = *loc.stream;  // a later revision's copy wins
+        if (loc.stream) summary.raw_stream_locations[loc.id] = *loc.stream;
     }
     summary.object_limits.too_many_indirect_objects = raw_object_count(index) > kPdfA1IndirectObjectLimit;
     finish_object_limits(summary.object_limits);

@@ -40,8 +40,8 @@ private:
     PdfResult<Unit> inspect_image(const content::XObjectUse& use, const Dictionary& dict, std::optional<PdfObjectId> id);
     PdfResult<Unit> inspect_form(const Dictionary& dict, std::optional<PdfObjectId> id);
     PdfResult<Unit> inspect_jpeg2000(const pdf::Stream& stream, std::optional<PdfObjectId> id);
-    PdfResult<std::optional<std::string>> jpeg2000_bytes(const pdf::Stream& stream);
-    PdfResult<std::optional<std::vector<pdf::FilterStep>>> steps_before_jpx(const Dictionary& dict);
+    PdfResult<std::optional<std::string>> jpeg2000_bytes(const pdf::Stream& stream, std::optional<PdfObjectId> id);
+    PdfResult<std::vector<pdf::FilterStep>> steps_before_jpx(const Dictionary& dict, std::optional<PdfObjectId> id);
     PdfResult<std::int64_t> parameter(const Dictionary* parms, std::string_view key, std::int64_t fallback);
 
     std::size_t depth() const { return limits_.max_reference_depth; }
@@ -108,7 +108,7 @@ PdfResult<Unit> Walk::inspect_form(const Dictionary& dict, std::optional<PdfObje
 }
 
 PdfResult<Unit> Walk::inspect_jpeg2000(const pdf::Stream& stream, std::optional<PdfObjectId> id) {
-    VANTLE_TRY(std::optional<std::string> bytes, jpeg2000_bytes(stream));
+    VANTLE_TRY(std::optional<std::string> bytes, jpeg2000_bytes(stream, id));
     if (!bytes) return Unit{};
     const Jpeg2000Verdict v = judge(jpeg2000_facts(*bytes));
     Jpeg2000Failures& out = summary.jpeg2000_failures;
@@ -127,20 +127,32 @@ PdfResult<std::int64_t> Walk::parameter(const Dictionary* parms, std::string_vie
     return v.value_or(fallback);
 }
 
-// The filters that stand before JPXDecode: the JPEG 2000 file is what they give. Nothing when
-// one of them is not one we can undo here.
-PdfResult<std::optional<std::vector<pdf::FilterStep>>> Walk::steps_before_jpx(const Dictionary& dict) {
-    using Steps = std::optional<std::vector<pdf::FilterStep>>;
+// The JPEG 2000 data behind filters that cannot be undone is unknown, and an image that cannot be
+// judged must not pass as one that was: the run ends as the reader's own decoding failures do.
+PdfError undecodable(std::optional<PdfObjectId> id, const std::string& why) {
+    std::string text = "JPEG 2000 image";
+    if (id) text += " " + std::to_string(id->object_number) + " " + std::to_string(id->generation);
+    return PdfError::parse(ReaderError{ReaderErrorKind::Other, text + ": " + why});
+}
+
+// The filters that stand before JPXDecode: the JPEG 2000 file is what they give. They are the
+// filters the reader decodes (a Crypt filter is undone by the reader's decryption already); any
+// other one ends the run.
+PdfResult<std::vector<pdf::FilterStep>> Walk::steps_before_jpx(const Dictionary& dict, std::optional<PdfObjectId> id) {
     std::vector<pdf::FilterStep> steps;
     const pdf::Array* names = dict.get("Filter") ? dict.get("Filter")->as_array() : nullptr;
-    if (!names) return Steps(steps);  // the filter is JPXDecode itself
+    if (!names) return steps;  // the filter is JPXDecode itself
     VANTLE_TRY(const Object* parms, pdf::resolve_optional(&document_, dict.get("DecodeParms"), depth()));
     const pdf::Array* parms_list = parms ? parms->as_array() : nullptr;
     for (std::size_t i = 0; i < names->size(); ++i) {
         if (is_jpx((*names)[i].get())) break;
         VANTLE_TRY(const Object* name, pdf::resolve_optional(&document_, (*names)[i].get(), depth()));
-        const auto kind = name && name->as_name() ? pdf::loading_filter_kind(*name->as_name()) : std::nullopt;
-        if (!kind) return Steps();
+        const std::string* text = name ? name->as_name() : nullptr;
+        if (text && *text == "Crypt") continue;
+        const auto kind = text ? pdf::loading_filter_kind(*text) : std::nullopt;
+        if (!kind)
+            return undecodable(id, text ? "the filter /" + *text + " before /JPXDecode cannot be decoded"
+                                        : "a filter before /JPXDecode is not a name");
         pdf::FilterStep step;
         step.kind = *kind;
         const Object* p = nullptr;
@@ -157,28 +169,32 @@ PdfResult<std::optional<std::vector<pdf::FilterStep>>> Walk::steps_before_jpx(co
         }
         steps.push_back(step);
     }
-    return Steps(std::move(steps));
+    return steps;
 }
 
 // The bytes of the JPEG 2000 file: the stored data run through the filters before JPXDecode,
 // under the per-stream ceiling and charged to the run's total. The reader cannot decode
-// JPXDecode itself, so the whole chain is never handed to it. Nothing when the data cannot be read.
-PdfResult<std::optional<std::string>> Walk::jpeg2000_bytes(const pdf::Stream& stream) {
+// JPXDecode itself, so the whole chain is never handed to it. Data that the filters before
+// JPXDecode cannot decode ends the run; stored data that cannot be read under JPXDecode alone
+// gives nothing.
+PdfResult<std::optional<std::string>> Walk::jpeg2000_bytes(const pdf::Stream& stream, std::optional<PdfObjectId> id) {
     using Bytes = std::optional<std::string>;
     const std::size_t limit = limits_.max_decoded_stream_size;
-    VANTLE_TRY(auto steps, steps_before_jpx(stream.dict));
+    VANTLE_TRY(std::vector<pdf::FilterStep> steps, steps_before_jpx(stream.dict, id));
     auto raw = document_.raw_stream_data(stream, limit);
     if (!raw.ok()) {
         if (raw.error().kind == pdf::DecodeError::Kind::CeilingExceeded) return PdfError::content_decode_limit(limit);
+        if (!steps.empty()) return undecodable(id, raw.error().message);  // what the reader said
         return Bytes();
     }
-    if (!steps) return Bytes();
     std::string bytes = std::move(raw).value();
-    if (!steps->empty()) {
-        pdf::DecodeOutcome decoded = pdf::decode_bounded(bytes, *steps, limit);
+    if (!steps.empty()) {
+        pdf::DecodeOutcome decoded = pdf::decode_bounded(bytes, steps, limit);
         if (decoded.status == pdf::DecodeOutcome::Status::CeilingExceeded)
             return PdfError::content_decode_limit(limit);
-        if (decoded.status != pdf::DecodeOutcome::Status::Complete) return Bytes();
+        if (decoded.status != pdf::DecodeOutcome::Status::Complete)
+            return undecodable(id, "a predictor before /JPXDecode cannot be undone");
+        if (decoded.corrupt) return undecodable(id, "the filters before /JPXDecode meet corrupt data");
         bytes = std::move(decoded.bytes);
     }
     const std::uint64_t size = bytes.size();

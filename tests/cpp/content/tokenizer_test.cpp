@@ -328,6 +328,21 @@ TEST(OperandLimits, IntegersRealsStrings) {
     ASSERT_EQ(t.overlong_strings.size(), 1u);
     EXPECT_EQ(t.overlong_strings[0].description, "page 3/Tj contains a string of 70000 bytes");
 
+    // PDF/A-2 and -3 hold content reals to the range of objects' reals: 3.403e38 in magnitude.
+    const std::string big = "34039" + std::string(34, '0') + ".0";
+    auto p2 = findings("[" + big + " 1] 0 d 3402" + std::string(35, '0') + ".5 -" + big + " m [<41> " + big +
+                       "] TJ 1" + std::string(400, '0') + ".0 w");
+    EXPECT_EQ(p2.out_of_range_reals.size(), 5u);
+    const std::string shown_big = "340390000000000000000000000000000000000";
+    std::vector<std::string> wide;
+    for (const auto& f : p2.out_of_range_reals_pdfa_2) wide.push_back(f.description);
+    EXPECT_EQ(wide, (std::vector<std::string>{
+                        "page 3/d contains real value " + shown_big + " outside the PDF/A-2/3 range",
+                        "page 3/m contains real value -" + shown_big + " outside the PDF/A-2/3 range",
+                        "page 3/TJ contains real value " + shown_big + " outside the PDF/A-2/3 range",
+                        "page 3/w contains real value inf outside the PDF/A-2/3 range",
+                    }));
+
     // The standalone walk over an operand object gives the same findings.
     vc::ContentExecutionSummary u;
     vc::collect_content_object_limit_findings(
@@ -335,6 +350,7 @@ TEST(OperandLimits, IntegersRealsStrings) {
         std::nullopt, u);
     EXPECT_EQ(u.out_of_range_integers.size(), 1u);
     EXPECT_EQ(u.out_of_range_reals.size(), 1u);
+    EXPECT_TRUE(u.out_of_range_reals_pdfa_2.empty());
 }
 
 TEST(ContentParser, OperandsAndMalformedContent) {

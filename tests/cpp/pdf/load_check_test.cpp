@@ -71,6 +71,36 @@ TEST(BoundedFilters, EachFilterTheReaderAppliesWhileLoading) {
         DecodeOutcome out = decode_bounded(c.data, c.steps, 1 << 20);
         EXPECT_EQ(out.status, Status::Complete) << c.what;
         EXPECT_EQ(out.bytes, c.expected) << c.what;
+        EXPECT_FALSE(out.corrupt) << c.what;
+    }
+}
+
+// Data a filter cannot read keeps what came before it and is marked corrupt (the reader reports
+// an error there); data that only ends early is not.
+TEST(BoundedFilters, CorruptDataIsMarked) {
+    using K = FilterStep::Kind;
+    const std::string packed = deflate("hello hello");
+    const struct {
+        const char* what;
+        std::string data;
+        K kind;
+        std::string expected;
+        bool corrupt;
+    } cases[] = {
+        {"not Flate at all", "not flate data", K::Flate, "", true},
+        {"Flate without its checksum", packed.substr(0, packed.size() - 4), K::Flate, "hello hello", false},
+        {"Flate cut in the middle", packed.substr(0, 2), K::Flate, "", false},
+        {"LZW code beyond the table", std::string("ÿÿÿ", 3), K::Lzw, "", true},
+        {"ASCII85 byte outside the alphabet", "9jqo^", K::Ascii85, "Man ", true},
+        {"ASCIIHex letter outside the alphabet", "4142G43>", K::AsciiHex, "AB", true},
+        {"ASCIIHex without its end marker", "4142", K::AsciiHex, "AB", false},
+        {"RunLength without its end marker", std::string("\x01" "ab", 3), K::RunLength, "ab", false},
+    };
+    for (const auto& c : cases) {
+        DecodeOutcome out = decode_bounded(c.data, {step(c.kind)}, 1 << 20);
+        EXPECT_EQ(out.status, Status::Complete) << c.what;
+        EXPECT_EQ(out.bytes, c.expected) << c.what;
+        EXPECT_EQ(out.corrupt, c.corrupt) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -218,6 +219,48 @@ TEST(StreamXref, CrossReferenceStreamsArePdfA1Only) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Object syntax
+
+// An object whose header is indented still loads as written (the reader steps over the white
+// space at its offset); only the object-syntax row notices the missing end of line before it.
+TEST(ObjectSyntaxRow, IndentedHeaderFailsOnlyThatRow) {
+    // Each object ends with a pad that the indented files move in front of its header, so every
+    // offset of the table stays right.
+    const std::string pad = "    ";
+    const auto file = [&](int indented, const std::string& indent) {
+        PdfWriter w;
+        w.minimal_document();
+        w.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>" + pad);
+        w.object(4, "<< /Length 15 >>\nstream\n0 0 m 10 10 l S\nendstream" + pad);
+        std::string bytes = w.build();
+        if (indented != 0) {
+            const std::size_t header = bytes.find("\n" + std::to_string(indented) + " 0 obj") + 1;
+            bytes.erase(bytes.find(pad + "\nendobj", header), pad.size());
+            bytes.insert(header, indent + std::string(pad.size() - indent.size(), ' '));
+        }
+        return bytes;
+    };
+    vantle::ValidationOptions options;
+    options.profile = ValidationProfile::PdfA1b;
+    const auto plain = vantle::validate_pdf_bytes(file(0, ""), options);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(find_failure(plain.value(), "PDFA1B-INDIRECT-OBJECT-SYNTAX-001"));
+    for (const int indented : {3, 4}) {
+        for (const std::string indent : {" ", "\t", "\t \f"}) {
+            SCOPED_TRACE(std::to_string(indented) + " indented by " + std::to_string(indent.size()));
+            const auto report = vantle::validate_pdf_bytes(file(indented, indent), options);
+            ASSERT_TRUE(report.ok()) << report.error().to_string();
+            EXPECT_EQ(report.value().document.page_count, 1u);
+            std::vector<std::string> added;
+            for (const auto& f : report.value().failures)
+                if (!find_failure(plain.value(), f.rule_id)) added.push_back(f.rule_id);
+            EXPECT_EQ(added, std::vector<std::string>{"PDFA1B-INDIRECT-OBJECT-SYNTAX-001"});
+            EXPECT_EQ(report.value().failures.size(), plain.value().failures.size() + 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Signatures
 
 // A /ByteRange written as four ten-digit integers, so that filling it in moves no byte.
@@ -271,51 +314,60 @@ std::string append_update(const std::string& bytes) {
     return out;
 }
 
-TEST(SignatureByteRange, CoversTheDocumentExceptItsContents) {
+// The range must start at 0, not turn back (c >= b) and reach the end of the file: c + d at least
+// the file's length. Where the gap lies and where the signature's revision ends do not matter.
+TEST(SignatureByteRange, CoversFromTheStartToTheEndOfTheFile) {
     struct Case {
         const char* name;
         std::int64_t a;
-        std::optional<std::uint64_t> b, c;
-        long end_delta;  // relative to the file's length
+        std::optional<long> b, c;  // relative to the /Contents string's edges; absent: those edges
+        long end_delta;            // c + d relative to the file's length
+        bool update_after;         // an incremental update follows the signed revision
         bool covers;
     };
     const Case cases[] = {
-        {"whole file around /Contents", 0, std::nullopt, std::nullopt, 0, true},
-        {"ends before the end of the file", 0, std::nullopt, std::nullopt, -10, false},
-        {"ends before the final end of line", 0, std::nullopt, std::nullopt, -1, true},
-        {"does not start at 0", 10, std::nullopt, std::nullopt, 0, false},
-        {"gap starts one byte inside /Contents", 0, 1, std::nullopt, 0, false},
+        {"whole file around /Contents", 0, std::nullopt, std::nullopt, 0, false, true},
+        {"past the end of the file", 0, std::nullopt, std::nullopt, 50, false, true},
+        {"gap starts one byte inside /Contents", 0, 1, std::nullopt, 0, false, true},
+        {"gap larger than /Contents", 0, -20, 30, 0, false, true},
+        {"second part starts before the first ends", 0, 40, -40, 0, false, false},
+        {"ends before the end of the file", 0, std::nullopt, std::nullopt, -10, false, false},
+        {"ends before the final end of line", 0, std::nullopt, std::nullopt, -1, false, false},
+        {"does not start at 0", 10, std::nullopt, std::nullopt, 0, false, false},
+        {"signed revision followed by an update", 0, std::nullopt, std::nullopt, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = signed_file();
-        std::optional<std::uint64_t> b = c.b;
-        if (b) b = *b + bytes.find("/Contents <") + 10;
-        fill_range(bytes, c.a, b, c.c, bytes.size() + c.end_delta);
+        const std::size_t open = bytes.find("/Contents <") + 10;
+        const std::size_t close = bytes.find('>', open) + 1;
+        const std::uint64_t b = static_cast<std::uint64_t>(static_cast<long>(open) + c.b.value_or(0));
+        const std::uint64_t cc = static_cast<std::uint64_t>(static_cast<long>(close) + c.c.value_or(0));
+        fill_range(bytes, c.a, b, cc, static_cast<std::uint64_t>(static_cast<long>(bytes.size()) + c.end_delta));
+        if (c.update_after) bytes = append_update(bytes);
         const StreamSafetySummary s = inspect_file(bytes);
         EXPECT_EQ(s.invalid_signature_byte_ranges.empty(), c.covers);
+        if (!c.covers) {
+            EXPECT_TRUE(lists(s.invalid_signature_byte_ranges, 4));
+        }
     }
 }
 
-TEST(SignatureByteRange, HalfTheFileUnsignedDoesNotCover) {
-    // [0 b c d] with c far beyond the /Contents string and c + d past the end: the old reading
-    // (c >= b, c + d >= length) let this pass.
-    std::string bytes = signed_file();
-    const std::size_t open = bytes.find("/Contents <") + 10;
-    fill_range(bytes, 0, open, bytes.size() / 2 + 100, bytes.size() + 50);
-    EXPECT_TRUE(lists(inspect_file(bytes).invalid_signature_byte_ranges, 4));
-}
-
-TEST(SignatureByteRange, EarlierSignatureEndsWithItsOwnRevision) {
-    std::string first = signed_file();
-    fill_range(first, 0, std::nullopt, std::nullopt, first.size());
-    const std::string updated = append_update(first);
-    EXPECT_TRUE(inspect_file(updated).invalid_signature_byte_ranges.empty());
-
-    // A range that runs to the end of the updated file claims bytes its revision never held.
-    std::string wrong = signed_file();
-    fill_range(wrong, 0, std::nullopt, std::nullopt, append_update(wrong).size());
-    EXPECT_TRUE(lists(inspect_file(append_update(wrong)).invalid_signature_byte_ranges, 4));
+TEST(SignatureByteRange, HugeEndsCoverAndNegativesNever) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t range[4];
+        bool covers;
+    };
+    const Case cases[] = {
+        {{0, 10, 20, 80}, true},  {{0, 10, 20, 79}, false}, {{0, 10, 10, 90}, true},
+        {{0, 10, 9, 91}, false},  {{0, 10, kMax, kMax}, true}, {{0, -1, 20, 80}, false},
+        {{0, 10, 20, -1}, false}, {{1, 10, 20, 80}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<std::int64_t>(c.range, c.range + 4)));
+        EXPECT_EQ(ss::signature_byte_range_covers_document(c.range, 100), c.covers);
+    }
 }
 
 TEST(SignatureByteRange, MalformedRangesDoNotCover) {
@@ -348,6 +400,78 @@ TEST(SignatureContents, ShapeFindingsReachTheRows) {
     // PDF/A-1 has no signature rows.
     const auto a1 = failed_rules(bytes, ValidationProfile::PdfA1b);
     EXPECT_FALSE(has(a1, "PDFA1B-SIGNATURE-CERTIFICATE-001"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which definitions the raw-syntax rows judge
+
+// One body holds one syntax fault; where that body stands decides whether a reader of the document
+// ever reads it: in use, marked free, listed by no cross-reference section, or replaced by an
+// incremental update. (Without any cross-reference data every body counts: the summary tests of
+// the syntax folder read files without a table.)
+enum class Placement { InUse, Free, Unlisted, Replaced };
+
+// `header` is what follows the object number.
+std::string placed(Placement where, const std::string& header, const std::string& body) {
+    const std::string start = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::string out = start;
+    std::vector<std::size_t> offsets;
+    const auto object = [&](const std::string& head, const std::string& text) {
+        offsets.push_back(out.size());
+        out += head + "\n" + text + "\nendobj\n";
+    };
+    object("1 0 obj", "<< /Type /Catalog /Pages 2 0 R >>");
+    object("2 0 obj", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("3 0 obj", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    const bool unlisted = where == Placement::Unlisted;
+    object(unlisted ? "4 0 obj" : "4" + header, unlisted ? "<< >>" : body);
+    if (unlisted) out += "9" + header + "\n" + body + "\nendobj\n";  // listed by no table
+    const std::size_t xref = out.size();
+    out += "xref\n0 5\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        out += ten_digits(offsets[i]) + (i == 3 && where == Placement::Free ? " 00000 f \n" : " 00000 n \n");
+    out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    if (where != Placement::Replaced) return out;
+    const std::size_t again = out.size();
+    out += "4 0 obj\n<< >>\nendobj\n";
+    const std::size_t update = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n4 1\n" + ten_digits(again) +
+           " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + std::to_string(xref) + " >>\nstartxref\n" +
+           std::to_string(update) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(RawSyntaxRows, JudgeTheDefinitionsAReaderReads) {
+    struct Fault {
+        const char* rule;
+        std::string header;
+        std::string body;
+    };
+    const Fault faults[] = {
+        {"PDFA1B-HEX-STRING-LENGTH-001", " 0 obj", "<< /A <414> >>"},
+        {"PDFA1B-HEX-STRING-CHARACTERS-001", " 0 obj", "<< /A <41G1> >>"},
+        {"PDFA1B-INTEGER-RANGE-001", " 0 obj", "<< /A 3000000000 >>"},
+        {"PDFA1B-INDIRECT-OBJECT-SYNTAX-001", "  0 obj", "<< >>"},
+        {"PDFA1B-STREAM-LENGTH-001", " 0 obj", "<< /Length 0 >>\nstream\nq\nQ\nendstream"},
+        {"PDFA1B-STREAM-EOL-001", " 0 obj", "<< /Length 3 >>\nstream\rq\nQ\nendstream"},
+    };
+    const struct {
+        Placement where;
+        const char* name;
+        bool judged;
+    } placements[] = {
+        {Placement::InUse, "in use", true},
+        {Placement::Free, "marked free", false},
+        {Placement::Unlisted, "in no table", false},
+        {Placement::Replaced, "replaced by an update", false},
+    };
+    for (const Fault& fault : faults) {
+        for (const auto& p : placements) {
+            SCOPED_TRACE(std::string(fault.rule) + ", " + p.name);
+            const auto ids = failed_rules(placed(p.where, fault.header, fault.body), ValidationProfile::PdfA1b);
+            EXPECT_EQ(has(ids, fault.rule), p.judged);
+        }
+    }
 }
 
 }  // namespace

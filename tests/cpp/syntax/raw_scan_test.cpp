@@ -87,6 +87,36 @@ TEST(RawScan, HeadersInsideStreamDataAreNotObjects) {
     for (const auto& [offset, loc] : index.objects) EXPECT_NE(loc.id.object_number, 9u);
 }
 
+// A header indented by horizontal white space is an object like any other (the reader finds it),
+// indexed at its first digit; text before it on its line makes it no header at all.
+TEST(RawScan, IndentedHeadersAreIndexedAtTheirNumber) {
+    struct Case {
+        std::string before;
+        bool indexed;
+    };
+    const Case cases[] = {{"", true}, {"    ", true}, {"\t", true}, {std::string(" \0\f", 3), true},
+                          {"% ", false}, {"x ", false}, {"endobj ", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        SectionWriter w;
+        w.object(1, "<< /Type /Catalog >>");
+        const std::size_t line = w.out.size();
+        w.out += c.before + "2 0 obj\n<< /Length 3 >>\nstream\nabc\nendstream\nendobj\n";
+        w.offsets[2] = line;
+        w.finish_table("/Size 3 /Root 1 0 R");
+        const RawScanIndex index = scan(w.out);
+        const auto found = index.objects.find(line + c.before.size());
+        ASSERT_EQ(found != index.objects.end(), c.indexed);
+        EXPECT_EQ(index.object_header_count, c.indexed ? 2u : 1u);
+        if (!c.indexed) continue;
+        EXPECT_EQ(found->second.id.object_number, 2u);
+        EXPECT_TRUE(found->second.header_valid);
+        ASSERT_TRUE(found->second.stream);
+        EXPECT_EQ(found->second.stream->data_start, w.out.find("abc"));
+        EXPECT_TRUE(found->second.endobj);
+    }
+}
+
 TEST(RawScan, XrefEolAndSubsectionSpacing) {
     struct Case {
         const char* after_xref;

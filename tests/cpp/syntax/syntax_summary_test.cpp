@@ -162,7 +162,10 @@ TEST(SyntaxSummary, IndirectObjectSyntax) {
                           Case{"1  0 obj\n<< >>\nendobj\n", true}, Case{"1 0  obj\n<< >>\nendobj\n", true},
                           Case{"1 0 obj << >>\nendobj\n", true}, Case{"1 0 obj\n<< >> endobj\n", true},
                           Case{"1 0 obj\n<< >>\nendobj 2 0 R\n", true}, Case{"1 0 obj\n<< >>\n", true},
-                          Case{"1 0 obj\n<< >>\nendobj", true}}) {
+                          Case{"1 0 obj\n<< >>\nendobj", true},
+                          // An indented header has no end of line right before its number.
+                          Case{"    1 0 obj\n<< >>\nendobj\n", true}, Case{"\t1 0 obj\n<< >>\nendobj\n", true},
+                          Case{" \f 1 0 obj\r\n<< >>\r\nendobj\r\n", true}}) {
         const std::string file = std::string("%PDF-1.4\n") + c.object;
         EXPECT_EQ(summarize(file).has_invalid_indirect_object_syntax, c.invalid) << c.object;
     }

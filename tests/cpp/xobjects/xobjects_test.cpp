@@ -311,10 +311,12 @@ TEST(XObjects, Jpeg2000Images) {
         {"ASCIIHex before JPXDecode", std::string(kImage) + "/Filter [/AHx /JPXDecode] /DecodeParms [null null]",
          hex(two_channels),
          draw, {}, {}, {channels}},
-        {"a filter we cannot undo before JPXDecode", std::string(kImage) + "/Filter [/DCTDecode /JPXDecode]",
-         two_channels, draw, {}, {}, {}},
-        {"corrupt Flate before JPXDecode", std::string(kImage) + "/Filter [/FlateDecode /JPXDecode]",
-         "not flate data", draw, {}, {}, {}},
+        // The reader's decryption has undone a Crypt filter already; data cut short is decoded
+        // as far as it goes, as the reader decodes it.
+        {"Crypt before JPXDecode", std::string(kImage) + "/Filter [/Crypt /JPXDecode]", two_channels, draw, {}, {},
+         {channels}},
+        {"Flate cut short before JPXDecode", std::string(kImage) + "/Filter [/FlateDecode /JPXDecode]",
+         flate(two_channels).substr(0, flate(two_channels).size() - 4), draw, {}, {}, {channels}},
         {"3-bit JPEG 2000 image", jpx + " /BitsPerComponent 3", jp2(ihdr(3, 8), codestream({8, 8, 8})), draw, {},
          {"IMAGE-BPC-001: image dictionary has /BitsPerComponent 3"},
          {"IMAGE-BPC-001: image dictionary has /BitsPerComponent 3"}},
@@ -336,6 +338,38 @@ TEST(XObjects, Jpeg2000Images) {
         const std::string bytes = w.build();
         EXPECT_EQ(family_failures(bytes, ValidationProfile::PdfA1b), c.pdfa1) << c.name;
         EXPECT_EQ(family_failures(bytes, ValidationProfile::PdfA2b), c.pdfa2) << c.name;
+    }
+}
+
+// JPEG 2000 data behind a filter that cannot be decoded cannot be judged: the run ends with the
+// parse error the reader's own decoding failures give, never with a report that passes the image.
+TEST(XObjects, Jpeg2000BehindAFilterThatCannotBeDecodedEndsTheRun) {
+    const std::string two_channels = jp2(ihdr(2, 8) + colr(1, 0), codestream({8, 8}));
+    const struct {
+        const char* name;
+        std::string filters;
+        std::string data;
+        std::string says;
+    } cases[] = {
+        {"a filter the reader does not decode", "/Filter [/DCTDecode /JPXDecode]", two_channels,
+         "the filter /DCTDecode before /JPXDecode cannot be decoded"},
+        {"data that is not Flate", "/Filter [/FlateDecode /JPXDecode]", "not flate data",
+         "the filters before /JPXDecode meet corrupt data"},
+        {"a byte outside the hexadecimal alphabet", "/Filter [/AHx /JPXDecode]", "4G" + hex(two_channels),
+         "the filters before /JPXDecode meet corrupt data"},
+        {"a predictor that cannot be undone",
+         "/Filter [/FlateDecode /JPXDecode] /DecodeParms [<< /Predictor 5 >> null]", flate(two_channels),
+         "a predictor before /JPXDecode cannot be undone"},
+        {"a filter that is not a name", "/Filter [1 /JPXDecode]", two_channels,
+         "a filter before /JPXDecode is not a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto report = validate_bytes(page_drawing(std::string(kImage) + c.filters, c.data, "/X Do").build(),
+                                     ValidationProfile::PdfA2b);
+        ASSERT_FALSE(report.ok());
+        EXPECT_EQ(report.error().pdf.kind, vantle::PdfErrorKind::Parse);
+        EXPECT_EQ(report.error().pdf.reader.message, "JPEG 2000 image 5 0: " + c.says);
     }
 }
 
