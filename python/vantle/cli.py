@@ -22,6 +22,7 @@ from dataclasses import dataclass, field
 from typing import IO, Callable, Iterator, Sequence
 
 from . import _outputs, _vantle
+from ._enums import ValidationProfile
 from ._outputs import display_name, file_key, printable
 from ._vantle import SafetyLimits, ValidationError, ValidationFailure, ValidationReport
 
@@ -57,12 +58,52 @@ def _positive(text: str) -> int:
     return value
 
 
+def version_text() -> str:
+    """The package version and the versions of the libraries the reader is built on."""
+    libraries = _vantle._library_versions()
+    built_with = ", ".join(f"{name} {version}" for name, version in sorted(libraries.items()))
+    return f"vantle {_outputs.package_version()} ({built_with})\n"
+
+
+def profiles_text() -> str:
+    """A table of the profiles: the code --profile takes, the name, the rules a report counts."""
+    rows = [("CODE", "PROFILE", "RULES")]
+    rows += [(p.value, p.display_name, str(_vantle._rule_total(p.value))) for p in ValidationProfile]
+    widths = [max(len(row[i]) for row in rows) for i in range(2)]
+    return "".join(f"{code:<{widths[0]}}  {name:<{widths[1]}}  {rules:>5}\n" for code, name, rules in rows)
+
+
+class _PrintAndExit(argparse.Action):
+    """An option that prints a text and ends the command (as --help does), whatever else is given."""
+
+    def __init__(self, option_strings, dest, text: Callable[[], str], **kwargs):
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, **kwargs)
+        self.text = text
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        sys.stdout.write(self.text())
+        sys.stdout.flush()
+        parser.exit()
+
+
 def build_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="vantle",
         description="Validate PDF files against PDF/A and PDF/UA profiles.",
         epilog="Exit status: 0 all files comply, 1 at least one does not, 2 a file could not be validated "
         "or usage error.",
+    )
+    parser.add_argument(
+        "--version",
+        action=_PrintAndExit,
+        text=version_text,
+        help="print the version of vantle and of the libraries it was built with, and exit",
+    )
+    parser.add_argument(
+        "--list-profiles",
+        action=_PrintAndExit,
+        text=profiles_text,
+        help="print the profile codes --profile takes, with their names and rule counts, and exit",
     )
     parser.add_argument(
         "paths",
@@ -73,8 +114,8 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--profile",
         metavar="CODE",
-        help="profile to apply (1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1, or spellings such as PDF/A-2b); "
-        "default: the document's own declaration",
+        help="profile to apply (1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1, or spellings such as PDF/A-2b; "
+        "--list-profiles shows them); default: every profile the document declares",
     )
     parser.add_argument(
         "--format",
@@ -592,8 +633,9 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
 
     profile_problem = _check_profile(args.profile)
     if profile_problem is not None:
-        parser.print_usage(stderr)
-        error_line(f"error: argument --profile: {profile_problem}")
+        # The codes say what to type; the whole usage would bury them.
+        codes = ", ".join(p.value for p in ValidationProfile)
+        error_line(f"error: argument --profile: {profile_problem} (choose from {codes})")
         return EXIT_ERROR
 
     usage_problem = _check_combinations(args)

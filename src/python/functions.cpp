@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "binding.hpp"
+#include "vantle/pdf/versions.hpp"
 #include "vantle/validation/driver.hpp"
 #include "vantle/validation/rule_catalogue.hpp"
 #include "vantle/validation/run_thread.hpp"
@@ -358,6 +359,30 @@ PyObject* py_rule_catalogue(PyObject*, PyObject* args, PyObject* kwargs) {
     return list.release();
 }
 
+// The rule total of a profile, as its reports count passed and failed rules against it.
+PyObject* py_rule_total(PyObject*, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"profile", nullptr};
+    PyObject* object = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:_rule_total", const_cast<char**>(keywords), &object))
+        return nullptr;
+    std::optional<ValidationProfile> profile;
+    if (!convert_profile(object, &profile)) return nullptr;
+    if (!profile) {
+        PyErr_SetString(PyExc_TypeError, "a profile is required");
+        return nullptr;
+    }
+    return PyLong_FromUnsignedLongLong(rule_total(*profile));
+}
+
+// {"qpdf": version, "zlib": version}: the libraries the reader is built on, for `vantle --version`.
+PyObject* py_library_versions(PyObject*, PyObject*) {
+    const pdf::ReaderLibraryVersions versions = pdf::reader_library_versions();
+    Ref qpdf(text_to_python(versions.qpdf));
+    Ref zlib(text_to_python(versions.zlib));
+    if (!qpdf || !zlib) return nullptr;
+    return Py_BuildValue("{sOsO}", "qpdf", qpdf.get(), "zlib", zlib.get());
+}
+
 // Test support, not part of the API: a run that does no work and lasts `seconds` (at most an hour),
 // looking at the cancel flag as a validation does. Through the same release-and-watch path as the
 // entry points, it lets a test interrupt a run in progress, or keep one busy, on any machine.
@@ -417,6 +442,13 @@ PyMethodDef functions[] = {
      METH_VARARGS | METH_KEYWORDS,
      "_rule_catalogue(profile)\n--\n\n"
      "[(rule id, family)] for every catalogued rule of the profile, ids as its reports name them."},
+    {"_rule_total", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_rule_total)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_rule_total(profile)\n--\n\n"
+     "The number of rules a report of the profile counts passed and failed rules against."},
+    {"_library_versions", py_library_versions, METH_NOARGS,
+     "_library_versions()\n--\n\n"
+     "{\"qpdf\": version, \"zlib\": version}: the libraries the PDF reader is built on."},
     {"_hold_for_tests", py_hold_for_tests, METH_VARARGS,
      "_hold_for_tests(seconds, /)\n--\n\n"
      "Test support: a run that does no work for `seconds`, cancelled by a signal like a validation.\n"
