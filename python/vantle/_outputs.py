@@ -31,6 +31,14 @@ class OutcomeLike(Protocol):
     error: str | None
 
 
+def error_text(error: BaseException) -> str:
+    """What went wrong with one file, for a line that names the file already: an operating-system
+    error's own text (str() of one that carries the file name repeats it), else the message."""
+    if isinstance(error, OSError) and error.strerror:
+        return error.strerror
+    return str(error) or type(error).__name__
+
+
 # --- text from documents and file systems --------------------------------------------------------
 
 

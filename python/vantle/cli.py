@@ -23,7 +23,7 @@ from typing import IO, Callable, Iterator, Sequence
 
 from . import _outputs, _vantle
 from ._enums import ValidationProfile
-from ._outputs import display_name, file_key, printable
+from ._outputs import display_name, error_text, file_key, printable
 from ._vantle import SafetyLimits, ValidationError, ValidationFailure, ValidationReport
 
 EXIT_COMPLIANT = 0
@@ -330,6 +330,7 @@ class Outcome:
     reports: list[ValidationReport] = field(default_factory=list)
     verdicts: list[bool] = field(default_factory=list)
     error: str | None = None
+    hint: str | None = None  # what to do about the error
 
     @property
     def is_compliant(self) -> bool:
@@ -340,6 +341,9 @@ class Outcome:
 
 # The text of the profile error for a document that claims PDF/A and PDF/UA together.
 _BOTH_CLAIMS = "both PDF/A and PDF/UA identification schemas are present"
+
+# What to do about a document whose declaration names no profile this command can apply.
+PROFILE_HINT = "name a profile with --profile CODE (vantle --list-profiles shows the codes)"
 
 
 def _compliance(data: bytes | None, path: str | None, options: dict) -> list[bool]:
@@ -381,8 +385,10 @@ def validate_input(
         if data is not None:
             return Outcome(item.name, item.key, reports=[_vantle.validate_pdf_bytes(data, **options)])
         return Outcome(item.name, item.key, reports=[_vantle.validate_pdf(item.path, **options)])
+    except _vantle.ProfileError as error:
+        return Outcome(item.name, item.key, error=error_text(error), hint=PROFILE_HINT)
     except (ValidationError, OSError, ValueError) as error:
-        return Outcome(item.name, item.key, error=str(error) or type(error).__name__)
+        return Outcome(item.name, item.key, error=error_text(error))
     except Exception as error:  # noqa: BLE001  one file's failure never stops the batch
         return Outcome(item.name, item.key, error=f"internal error: {type(error).__name__}: {error}")
 
@@ -736,7 +742,10 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
                     kept.append(outcome)
                 if outcome.error is not None:
                     errors += 1
-                    progress.message(f"vantle: {printable(outcome.name)}: {printable(outcome.error)}")
+                    line = f"vantle: {printable(outcome.name)}: {printable(outcome.error)}"
+                    if outcome.hint is not None:
+                        line += f" (hint: {outcome.hint})"
+                    progress.message(line)
                     continue
                 if args.write_baseline is not None:
                     baseline |= _outputs.baseline_pairs(outcome)

@@ -212,7 +212,7 @@ struct Finished {
 // for signals: a handler that raises (Ctrl-C, a signal.alarm timeout) cancels the run, which stops
 // at its next check, and the handler's exception is what the caller sees.
 template <class Run, class Wrap>
-PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap) {
+PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap, const std::string* path = nullptr) {
     using R = decltype(run());
     std::atomic<bool> cancel{false};
     options.cancel = &cancel;
@@ -264,7 +264,7 @@ PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap) {
         case NativeRun<R>::Thrown::Nothing:
             break;
     }
-    if (!outcome.result->ok()) return raise_validation_error(outcome.result->error());
+    if (!outcome.result->ok()) return raise_validation_error(outcome.result->error(), path);
     return wrap(std::move(*outcome.result).value());
 }
 
@@ -278,7 +278,8 @@ PyObject* py_validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
                         [&](ValidationReport report) {
                             if (!report.source) report.source = path;
                             return wrap_report(std::move(report));
-                        });
+                        },
+                        &path);
 }
 
 PyObject* py_validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -294,7 +295,7 @@ PyObject* py_is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:is_pdf_compliant", &path, &options)) return nullptr;
-    return run_released(options, [&] { return is_pdf_compliant(path, options); }, compliance_flag);
+    return run_released(options, [&] { return is_pdf_compliant(path, options); }, compliance_flag, &path);
 }
 
 PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -321,7 +322,8 @@ PyObject* py_validate_claims(PyObject*, PyObject* args, PyObject* kwargs) {
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:_validate_claims", &path, &options)) return nullptr;
     return run_released(options, [&] { return validate_claims(path, options); },
-                        [&](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), &path); });
+                        [&](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), &path); },
+                        &path);
 }
 
 PyObject* py_validate_claims_bytes(PyObject*, PyObject* args, PyObject* kwargs) {

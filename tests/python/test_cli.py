@@ -74,9 +74,10 @@ def test_non_compliant_file_exits_1(run_cli, write, bad_header_pdfa2b_pdf):
 @pytest.mark.parametrize(
     ("name", "data", "message"),
     [
-        ("missing.pdf", None, None),
-        ("broken.pdf", NOT_A_PDF, None),
-        ("noprofile.pdf", "plain", "document does not declare a PDF/A or PDF/UA validation profile"),
+        ("missing.pdf", None, "No such file or directory"),
+        ("broken.pdf", NOT_A_PDF, "PDF parser rejected the input"),
+        ("noprofile.pdf", "plain", "document does not declare a PDF/A or PDF/UA validation profile; an explicit "
+         "profile is required (hint: name a profile with --profile CODE (vantle --list-profiles shows the codes))"),
     ],
 )
 def test_file_errors_exit_2_with_name_and_message(run_cli, tmp_path, plain_pdf, name, data, message):
@@ -87,9 +88,8 @@ def test_file_errors_exit_2_with_name_and_message(run_cli, tmp_path, plain_pdf, 
     assert result.returncode == 2
     assert result.stdout == b""
     error = lines(result.stderr)
-    assert len(error) == 1 and error[0].startswith(f"vantle: {path}: ")
-    if message:
-        assert message in error[0]
+    assert len(error) == 1 and error[0].startswith(f"vantle: {path}: {message}")
+    assert error[0].count(name) == 1  # named once, though the exception names the file as well
 
 
 # --- folders, batches, ordering --------------------------------------------------------------------
