@@ -29,6 +29,7 @@ class OutcomeLike(Protocol):
     key: bytes  # the file as recorded: its path's bytes
     reports: list[ValidationReport]
     error: str | None
+    seconds: float  # how long the file's validation took
 
 
 def error_text(error: BaseException) -> str:
@@ -255,14 +256,17 @@ def junit_xml(outcomes: Sequence[OutcomeLike], acceptance: Acceptance, seconds: 
         if outcome.error is not None:
             tests += 1
             errors += 1
-            case = ET.SubElement(suite, "testcase", classname="vantle", name=name)
+            case = ET.SubElement(suite, "testcase", classname="vantle", name=name, time=f"{outcome.seconds:.3f}")
             error = markup_text(outcome.error)
             ET.SubElement(case, "error", message=error, type="ValidationError").text = error
             continue
+        # The claims of one file are validated over one load: each case gets its share of the time,
+        # so that the cases add up to the time spent.
+        share = f"{outcome.seconds / max(1, len(outcome.reports)):.3f}"
         for report in outcome.reports:
             tests += 1
             code = _profile_code(report)
-            case = ET.SubElement(suite, "testcase", classname=f"vantle.{code}", name=f"{name} [{code}]")
+            case = ET.SubElement(suite, "testcase", classname=f"vantle.{code}", name=f"{name} [{code}]", time=share)
             remaining = acceptance.remaining(outcome.key, report)
             if remaining:
                 failures += 1

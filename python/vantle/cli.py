@@ -331,6 +331,7 @@ class Outcome:
     verdicts: list[bool] = field(default_factory=list)
     error: str | None = None
     hint: str | None = None  # what to do about the error
+    seconds: float = 0.0  # how long the validation took
 
     @property
     def is_compliant(self) -> bool:
@@ -367,6 +368,15 @@ def _claims(data: bytes | None, path: str | None, options: dict) -> list[Validat
 
 
 def validate_input(
+    item: Input, stdin_data: bytes | None, stdin_error: str | None, options: dict, fast: bool
+) -> Outcome:
+    started = time.monotonic()
+    outcome = _validate_input(item, stdin_data, stdin_error, options, fast)
+    outcome.seconds = time.monotonic() - started
+    return outcome
+
+
+def _validate_input(
     item: Input, stdin_data: bytes | None, stdin_error: str | None, options: dict, fast: bool
 ) -> Outcome:
     if item.error is not None:

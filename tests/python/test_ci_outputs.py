@@ -56,6 +56,21 @@ def test_junit_has_a_case_per_file_and_profile(run_cli, folder):
     assert with_error.findall("testcase")[2].find("error") is not None
 
 
+def test_junit_cases_carry_their_time(run_cli, folder, write):
+    from test_claims import both_claims_xmp
+    from conftest import build_pdf
+
+    both = write("set/e_both.pdf", build_pdf(xmp=both_claims_xmp(), version="1.7"))
+    suite = ET.fromstring(run_cli(*folder, both, "--format", "junit", "--jobs", "1").stdout).find("testsuite")
+    cases = suite.findall("testcase")
+    assert [c.get("name").rsplit("/", 1)[-1] for c in cases] == [
+        "a_good.pdf [1b]", "b_bad.pdf [2b]", "c_plain.pdf", "e_both.pdf [2b]", "e_both.pdf [ua1]"]
+    times = [float(c.get("time")) for c in cases]  # every case, the error's too
+    assert all(t >= 0 for t in times)
+    assert times[3] == times[4]  # two claims validated over one load share its time
+    assert sum(times) <= float(suite.get("time")) + 0.01  # one after the other, within the run
+
+
 def test_sarif_validates_and_carries_rule_metadata(run_cli, folder):
     jsonschema = pytest.importorskip("jsonschema")
     done = run_cli(*folder, "--format", "sarif")
