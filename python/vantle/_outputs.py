@@ -8,6 +8,7 @@ knows nothing about them.
 from __future__ import annotations
 
 import collections
+import functools
 import json
 import os
 import pathlib
@@ -28,6 +29,7 @@ class OutcomeLike(Protocol):
     name: str  # the file as shown
     key: bytes  # the file as recorded: its path's bytes
     reports: list[ValidationReport]
+    verdicts: list[bool]
     error: str | None
     seconds: float  # how long the file's validation took
 
@@ -116,6 +118,28 @@ def record_key(record: dict) -> bytes:
     return urllib.parse.unquote_to_bytes(escaped)
 
 
+# --- rule ids ------------------------------------------------------------------------------------
+#
+# Reports name a rule with the prefix of the profile they apply it under ("PDFA2B-HEADER-001",
+# "PDFA3U-HEADER-001"); without the prefix ("HEADER-001") it names the rule whatever the profile.
+
+_PROFILE_PREFIX = re.compile(r"(?:PDFA[1-3][ABU]|PDFUA1)-(?=.)")
+PROFILE_CODES = ("1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "ua1")
+
+
+def rule_without_profile(rule_id: str) -> str:
+    """The rule id without its profile prefix: "PDFA2B-HEADER-001" gives "HEADER-001"."""
+    match = _PROFILE_PREFIX.match(rule_id)
+    return rule_id[match.end() :] if match else rule_id
+
+
+@functools.cache
+def catalogued_rule_ids() -> frozenset[str]:
+    """Every rule id as some profile's reports name it, and every such id without its prefix."""
+    ids = {rule for code in PROFILE_CODES for rule, _family in _vantle._rule_catalogue(code)}
+    return frozenset(ids | {rule_without_profile(rule) for rule in ids})
+
+
 def failure_line(failure: ValidationFailure) -> str:
     text = f"[{failure.rule_id}] {failure.category.name}: {failure.message}"
     object_id = failure.object_id
@@ -129,14 +153,17 @@ def failure_line(failure: ValidationFailure) -> str:
 
 @dataclass
 class Acceptance:
-    """Failures that do not count against the verdict: rule ids ignored everywhere (--ignore) and
+    """Failures that do not count against the verdict: rules ignored everywhere (--ignore, by full id
+    or by the id without its profile prefix, which ignores the rule under every profile) and
     (file, rule id) pairs accepted by a baseline file."""
 
     ignored_rules: frozenset[str] = frozenset()
     accepted: frozenset[tuple[bytes, str]] = frozenset()  # (file key, rule id)
 
     def counts(self, key: bytes, rule_id: str) -> bool:
-        return rule_id not in self.ignored_rules and (key, rule_id) not in self.accepted
+        if rule_id in self.ignored_rules or rule_without_profile(rule_id) in self.ignored_rules:
+            return False
+        return (key, rule_id) not in self.accepted
 
     def remaining(self, key: bytes, report: ValidationReport) -> list[ValidationFailure]:
         return [f for f in report.failures if self.counts(key, f.rule_id)]
@@ -211,29 +238,57 @@ def baseline_json(pairs: Iterable[tuple[bytes, str]]) -> str:
 
 
 class Summary:
-    """For each rule id, how many files failed it (most first, then by id), and the files whose
-    validation ended in an error. Fed one outcome at a time, so a long run keeps only counts."""
+    """For each rule (the id without its profile prefix), how many files failed it and under which
+    profiles, most files first; the files that failed without their rules recorded (--fast); and
+    the files whose validation ended in an error. Fed one file at a time, so a long run keeps only
+    counts."""
 
     def __init__(self, acceptance: Acceptance):
         self.acceptance = acceptance
         self.per_rule: collections.Counter[str] = collections.Counter()
+        self.profiles: dict[str, set[str]] = collections.defaultdict(set)
+        self.verdicts_only = 0
         self.errors: list[tuple[str, str]] = []
 
     def add(self, outcome: OutcomeLike) -> None:
         if outcome.error is not None:
             self.errors.append((outcome.name, outcome.error))
-            return
-        rules = {f.rule_id for r in outcome.reports for f in self.acceptance.remaining(outcome.key, r)}
+        elif outcome.reports:
+            self.add_failures(
+                outcome.key,
+                [(_profile_code(r), [f.rule_id for f in r.failures]) for r in outcome.reports],
+            )
+        elif not all(outcome.verdicts):
+            self.verdicts_only += 1
+
+    def add_failures(self, key: bytes, failed: Sequence[tuple[str, Sequence[str]]]) -> None:
+        """One file's failed rule ids, per profile code."""
+        rules: set[str] = set()
+        for profile, rule_ids in failed:
+            for rule_id in rule_ids:
+                if self.acceptance.counts(key, rule_id):
+                    rule = rule_without_profile(rule_id)
+                    rules.add(rule)
+                    self.profiles[rule].add(profile)
         self.per_rule.update(rules)
+
+    def add_verdict(self, compliant: bool) -> None:
+        """One file recorded with a verdict and no rules."""
+        if not compliant:
+            self.verdicts_only += 1
 
     def text(self) -> str:
         lines = ["Summary: files failing each rule"]
         if self.per_rule:
             width = max(len(str(n)) for n in self.per_rule.values())
+            rule_width = max(len(rule) for rule in self.per_rule)
             for rule, count in sorted(self.per_rule.items(), key=lambda item: (-item[1], item[0])):
-                lines.append(f"  {count:>{width}}  {rule}")
-        else:
+                profiles = ", ".join(code for code in PROFILE_CODES if code in self.profiles[rule])
+                lines.append(f"  {count:>{width}}  {rule:<{rule_width}}  {profiles}")
+        elif not self.verdicts_only:
             lines.append("  (no failures)")
+        if self.verdicts_only:
+            lines.append(f"  {self.verdicts_only} file(s) not compliant, rules not recorded (--fast)")
         lines.append(f"Files with errors: {len(self.errors)}")
         lines.extend(f"  {name}: {error}" for name, error in self.errors)
         return "\n".join(lines) + "\n"

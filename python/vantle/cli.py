@@ -142,14 +142,16 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--summary",
         action="store_true",
-        help="end with a table: for each rule, how many files failed it; and the files that raised errors",
+        help="end with a table: for each rule, how many files failed it and under which profiles; and "
+        "the files that raised errors",
     )
     parser.add_argument(
         "--ignore",
         action="append",
         default=[],
         metavar="RULE_ID",
-        help="do not count failures of RULE_ID (repeatable); the reports still list them",
+        help="do not count failures of RULE_ID (repeatable); an id without its profile prefix "
+        "(DEVICE-RGB-001) ignores the rule under every profile; the reports still list them",
     )
     parser.add_argument(
         "--baseline",
@@ -659,6 +661,10 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         parser.print_usage(stderr)
         error_line(f"error: {usage_problem}")
         return EXIT_ERROR
+    known = _outputs.catalogued_rule_ids()
+    for rule in dict.fromkeys(args.ignore):
+        if rule not in known:
+            error_line(f"warning: --ignore {rule}: no profile has a rule with this id")
     acceptance = _outputs.Acceptance(ignored_rules=frozenset(args.ignore))
     if args.baseline is not None:
         try:

@@ -19,6 +19,7 @@ import vantle
 from vantle.testing import assert_compliant
 
 from conftest import HELD, NOT_A_PDF, held_runs_started, wait_until
+from test_cli import lines
 from test_hostile import FORM, XMP_1B, one_page, stream
 
 SCHEMA = Path(__file__).parent / "data" / "sarif-2.1.0-subset.schema.json"
@@ -121,11 +122,49 @@ def test_summary_counts_files_per_rule_and_lists_errors(run_cli, folder, write, 
     table = done.stderr.decode()
     rules = {f.rule_id for f in vantle.validate_pdf(str(second)).failures}
     for rule in rules:
-        assert f"  2  {rule}" in table
+        assert re.search(rf"^  2  {rule.split('-', 1)[1]} +2b$", table, re.M), table
     assert "Files with errors: 1" in table and "c_plain.pdf" in table
     assert len(done.stdout.splitlines()) == 3  # the JSON lines stay clean
     text = run_cli(*folder, "--summary").stdout.decode()
     assert "Summary: files failing each rule" in text
+
+
+def test_summary_groups_a_rule_across_profiles(run_cli, write, bad_header_pdfa2b_pdf):
+    from conftest import build_pdf, pdfa_xmp
+
+    files = [write("a.pdf", bad_header_pdfa2b_pdf), write("b.pdf", bad_header_pdfa2b_pdf),
+             write("c.pdf", build_pdf(xmp=pdfa_xmp("3", conformance="U"), version="2.0"))]
+    assert "PDFA3U-HEADER-001" in {f.rule_id for f in vantle.validate_pdf(str(files[2])).failures}
+    table = run_cli(*files, "--summary").stdout.decode().split("Summary: files failing each rule\n")[1]
+    rows = table.splitlines()
+    # One row per rule, whatever profile's prefix its ids carry, counting files; most files first.
+    assert rows[0].split() == ["3", "HEADER-001", "2b,", "3u"]
+    assert not any("PDFA" in row for row in rows)
+    # Ignored under one profile, the rule still counts under the other.
+    ignored = run_cli(*files, "--summary", "--ignore", "PDFA2B-HEADER-001").stdout.decode()
+    assert re.search(r"^  1  HEADER-001 +3u$", ignored, re.M), ignored
+
+
+def test_ignore_takes_ids_without_the_profile_and_warns_about_unknown_ones(run_cli, write, bad_header_pdfa2b_pdf):
+    from conftest import build_pdf, pdfa_xmp
+
+    files = [write("a.pdf", bad_header_pdfa2b_pdf), write("c.pdf", build_pdf(xmp=pdfa_xmp("3", conformance="U"),
+                                                                            version="2.0"))]
+    failing = sorted({f.rule_id.split("-", 1)[1] for p in files for f in vantle.validate_pdf(str(p)).failures})
+    assert "HEADER-001" in failing
+    ignores = [arg for rule in failing for arg in ("--ignore", rule)]
+    done = run_cli(*files, *ignores)
+    assert done.returncode == 0  # under every profile
+    assert "warning" not in done.stderr.decode()
+    others = [arg for rule in failing if rule != "HEADER-001" for arg in ("--ignore", rule)]
+    assert run_cli(*files, *others).returncode == 1
+    # Ids that no profile has: a warning each, and the run goes on as without them.
+    done = run_cli(files[0], "--ignore", "HEADER-01", "--ignore", "PDFA9B-HEADER-001", "--ignore", "HEADER-01")
+    assert done.returncode == 1
+    assert lines(done.stderr) == [
+        "vantle: warning: --ignore HEADER-01: no profile has a rule with this id",
+        "vantle: warning: --ignore PDFA9B-HEADER-001: no profile has a rule with this id",
+    ]
 
 
 @pytest.mark.parametrize(
