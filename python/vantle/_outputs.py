@@ -22,7 +22,7 @@ from . import _vantle
 from ._vantle import ValidationFailure, ValidationReport
 
 SARIF_SCHEMA = "https://json.schemastore.org/sarif-2.1.0.json"
-BASELINE_VERSION = 1
+BASELINE_VERSION = 2
 
 
 class OutcomeLike(Protocol):
@@ -158,12 +158,12 @@ class Acceptance:
     (file, rule id) pairs accepted by a baseline file."""
 
     ignored_rules: frozenset[str] = frozenset()
-    accepted: frozenset[tuple[bytes, str]] = frozenset()  # (file key, rule id)
+    accepted: frozenset[tuple[bytes, str]] = frozenset()  # (baseline_path(file key), rule id)
 
     def counts(self, key: bytes, rule_id: str) -> bool:
         if rule_id in self.ignored_rules or rule_without_profile(rule_id) in self.ignored_rules:
             return False
-        return (key, rule_id) not in self.accepted
+        return not self.accepted or (baseline_path(key), rule_id) not in self.accepted
 
     def remaining(self, key: bytes, report: ValidationReport) -> list[ValidationFailure]:
         return [f for f in report.failures if self.counts(key, f.rule_id)]
@@ -191,8 +191,30 @@ def parse_json(text: str | bytes) -> object:
         raise ValueError("not JSON this parser can read (nested too deeply)") from None
 
 
+# A baseline names each file by its path relative to the baseline's own folder, normalised, so
+# that `docs`, `./docs`, `docs/` and the absolute path name the same files, and a checkout can move.
+# Version 1 files named them as typed, relative to the folder the command ran in.
+STDIN_KEY = b"-"
+
+
+@functools.lru_cache(maxsize=65536)
+def baseline_path(key: bytes) -> bytes:
+    """A file key as baselines compare it: the absolute path, normalised (standard input as it is)."""
+    if key == STDIN_KEY:
+        return key
+    return os.path.abspath(key)
+
+
+def _relative_key(key: bytes, folder: bytes) -> bytes:
+    if key == STDIN_KEY:
+        return key
+    relative = os.path.relpath(baseline_path(key), folder)
+    return b"./-" if relative == STDIN_KEY else relative  # a file named "-" is not standard input
+
+
 def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
-    """The (file key, rule id) pairs of a baseline written by --write-baseline."""
+    """The (file, rule id) pairs of a baseline written by --write-baseline, each file as
+    `baseline_path` gives it."""
     name = display_name(path)
     try:
         with open(path, "rb") as stream:
@@ -204,6 +226,8 @@ def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
     entries = data.get("accepted") if isinstance(data, dict) else None
     if not isinstance(entries, list):
         raise BaselineError(f'baseline {name} has no "accepted" list')
+    version = data.get("version", 1)
+    folder = os.path.dirname(os.path.abspath(os.fsencode(path))) if version != 1 else os.getcwdb()
     pairs = set()
     for entry in entries:
         if not isinstance(entry, dict) or not isinstance(entry.get("rule_id"), str):
@@ -212,7 +236,9 @@ def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
             key = record_key(entry)
         except ValueError as error:
             raise BaselineError(f"baseline {name}: an entry has {error}") from None
-        pairs.add((key, entry["rule_id"]))
+        if key != STDIN_KEY:
+            key = os.path.join(folder, key)
+        pairs.add((baseline_path(key), entry["rule_id"]))
     return frozenset(pairs)
 
 
@@ -220,10 +246,12 @@ def baseline_pairs(outcome: OutcomeLike) -> set[tuple[bytes, str]]:
     return {(outcome.key, f.rule_id) for r in outcome.reports for f in r.failures}
 
 
-def baseline_json(pairs: Iterable[tuple[bytes, str]]) -> str:
-    """The (file key, rule id) pairs, sorted, as the baseline file's text."""
+def baseline_json(pairs: Iterable[tuple[bytes, str]], path: str) -> str:
+    """The (file key, rule id) pairs as the text of the baseline file at `path`: sorted, each file
+    relative to that file's folder."""
+    folder = os.path.dirname(os.path.abspath(os.fsencode(path)))
     accepted = []
-    for key, rule in sorted(set(pairs)):
+    for key, rule in sorted({(_relative_key(key, folder), rule) for key, rule in pairs}):
         entry = {"file": display_name(os.fsdecode(key))}
         escaped = file_bytes_text(key)
         if escaped is not None:

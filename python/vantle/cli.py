@@ -156,7 +156,8 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--baseline",
         metavar="FILE",
-        help="do not count the (file, rule id) pairs accepted in FILE (written by --write-baseline)",
+        help="do not count the (file, rule id) pairs accepted in FILE (written by --write-baseline; "
+        "files are matched by path, however they are named on the command line)",
     )
     parser.add_argument(
         "--write-baseline",
@@ -821,7 +822,7 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     if args.write_baseline is not None:
         try:
             with open(args.write_baseline, "w", encoding="utf-8") as stream:
-                stream.write(_outputs.baseline_json(baseline))
+                stream.write(_outputs.baseline_json(baseline, args.write_baseline))
         except OSError as error:
             error_line(f"error: cannot write {display_name(args.write_baseline)}: {error.strerror or error}")
             return EXIT_ERROR

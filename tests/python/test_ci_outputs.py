@@ -6,6 +6,7 @@ from __future__ import annotations
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -102,7 +103,7 @@ def test_ignore_and_baseline_decide_the_exit_status(run_cli, folder, tmp_path):
     baseline = tmp_path / "baseline.json"
     assert run_cli(folder[0], bad, "--write-baseline", baseline).returncode == 1
     accepted = json.loads(baseline.read_text())["accepted"]
-    assert {(e["file"], e["rule_id"]) for e in accepted} == {(str(bad), r) for r in rules}
+    assert {(e["file"], e["rule_id"]) for e in accepted} == {("set/b_bad.pdf", r) for r in rules}
     assert run_cli(folder[0], bad, "--baseline", baseline).returncode == 0
     sarif = json.loads(run_cli(bad, "--baseline", baseline, "--format", "sarif").stdout)
     assert sarif["runs"][0]["results"] == []
@@ -389,6 +390,46 @@ def test_names_that_display_alike_are_different_files(run_cli, tmp_path, pdfa1b_
     bad_second = named(b"b\xff\xfe.pdf", bad_header_pdfa2b_pdf)
     baseline = tmp_path / "baseline.json"
     assert run_cli(bad_first, "--write-baseline", baseline).returncode == 1
-    assert {e.get("file_bytes") for e in json.loads(baseline.read_text())["accepted"]} == {f"{folder}/b%FE%FF.pdf"}
+    assert {e.get("file_bytes") for e in json.loads(baseline.read_text())["accepted"]} == {"set/b%FE%FF.pdf"}
     assert run_cli(bad_first, "--baseline", baseline).returncode == 0
     assert run_cli(bad_second, "--baseline", baseline).returncode == 1
+
+
+# --- baselines name files however they were typed ---------------------------------------------------
+
+
+def test_a_baseline_matches_every_spelling_of_its_files(run_cli, tmp_path, write, bad_header_pdfa2b_pdf, pdfa1b_pdf):
+    bad = write("docs/sub/bad.pdf", bad_header_pdfa2b_pdf)
+    write("docs/good.pdf", pdfa1b_pdf)
+    spellings = ["docs", "./docs", "docs/", str(tmp_path / "docs"), "docs/sub/../sub/bad.pdf"]
+    for written in spellings:
+        baseline = tmp_path / "ci" / "baseline.json"
+        baseline.parent.mkdir(exist_ok=True)
+        assert run_cli(written, "--write-baseline", baseline, cwd=tmp_path).returncode == 1
+        entries = json.loads(baseline.read_text())["accepted"]
+        assert {e["file"] for e in entries} == {"../docs/sub/bad.pdf"}, written  # from the baseline's folder
+        for given in spellings:
+            assert run_cli(given, "--baseline", baseline, cwd=tmp_path).returncode == 0, (written, given)
+        # From another folder, and with the checkout moved: the same files, so the same answer.
+        assert run_cli("../docs", "--baseline", "baseline.json", cwd=tmp_path / "ci").returncode == 0
+    # The checkout moved: the folders' layout is what counts.
+    moved = tmp_path / "moved"
+    shutil.copytree(tmp_path / "docs", moved / "docs")
+    shutil.copytree(tmp_path / "ci", moved / "ci")
+    assert run_cli(moved / "docs", "--baseline", moved / "ci" / "baseline.json").returncode == 0
+    # Another file of the same name is another file.
+    other = write("elsewhere/docs/sub/bad.pdf", bad_header_pdfa2b_pdf)
+    assert run_cli(other, "--baseline", moved / "ci" / "baseline.json").returncode == 1
+
+
+def test_a_version_1_baseline_names_files_from_the_folder_it_was_run_in(run_cli, tmp_path, write,
+                                                                       bad_header_pdfa2b_pdf):
+    bad = write("docs/bad.pdf", bad_header_pdfa2b_pdf)
+    rules = sorted({f.rule_id for f in vantle.validate_pdf(str(bad)).failures})
+    baseline = tmp_path / "ci" / "old.json"
+    baseline.parent.mkdir()
+    baseline.write_text(json.dumps({"version": 1, "accepted": [{"file": "docs/bad.pdf", "rule_id": r} for r in rules]}))
+    assert run_cli("./docs", "--baseline", baseline, cwd=tmp_path).returncode == 0
+    assert run_cli(bad, "--baseline", baseline, cwd=tmp_path).returncode == 0
+    assert run_cli(bad, "--baseline", baseline, cwd=tmp_path / "ci").returncode == 1
+
