@@ -12,6 +12,7 @@ import argparse
 import collections
 import concurrent.futures
 import inspect
+import itertools
 import json
 import os
 import stat
@@ -143,7 +144,7 @@ def build_parser() -> argparse.ArgumentParser:
         "--summary",
         action="store_true",
         help="end with a table: for each rule, how many files failed it and under which profiles; and "
-        "the files that raised errors",
+        "the files that raised errors (with --resume: every file the output holds)",
     )
     parser.add_argument(
         "--ignore",
@@ -707,8 +708,13 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         if skipped:
             error_line(f"resuming: {skipped} file(s) already recorded in {display_name(args.resume)}")
         recorded_compliant = recorded.complies(acceptance)
-        if not inputs:
-            return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
+
+    summary = _outputs.Summary(acceptance) if args.summary else None
+    if summary is not None and resuming:
+        recorded.summarise(summary)  # the table covers the whole output, not this run alone
+    if resuming and not inputs:
+        _print_summary(summary, args, stderr)
+        return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
 
     stdin_data: bytes | None = None
     stdin_error: str | None = None
@@ -732,7 +738,6 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     progress = Progress(stderr, len(inputs), enabled=several and stderr.isatty())
     writer = Writer(out_stream, args.format, args.fast, args.max_failures, several)
     compliant = not_compliant = errors = 0
-    summary = _outputs.Summary(acceptance) if args.summary else None
     kept: list[Outcome] = []  # for the outputs written at the end
     keep = args.format in ("junit", "sarif")
     baseline: set[tuple[str, str]] = set()
@@ -826,12 +831,7 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         except OSError as error:
             error_line(f"error: cannot write {display_name(args.write_baseline)}: {error.strerror or error}")
             return EXIT_ERROR
-    if summary is not None:
-        # Beside machine-readable output on standard output the table goes to standard error.
-        machine = args.format != "text" and args.output is None
-        target = stderr if machine else sys.stdout
-        target.write(printable_lines(summary.text()))
-        target.flush()
+    _print_summary(summary, args, stderr)
 
     if several:
         seconds = time.monotonic() - started
@@ -846,6 +846,16 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     if not_compliant or not recorded_compliant:
         return EXIT_NOT_COMPLIANT
     return EXIT_COMPLIANT
+
+
+def _print_summary(summary: _outputs.Summary | None, args: argparse.Namespace, stderr: IO[str]) -> None:
+    if summary is None:
+        return
+    # Beside machine-readable output on standard output the table goes to standard error.
+    machine = args.format != "text" and args.output is None
+    target = stderr if machine else sys.stdout
+    target.write(printable_lines(summary.text()))
+    target.flush()
 
 
 def _check_combinations(args: argparse.Namespace) -> str | None:
@@ -892,6 +902,7 @@ class RecordedResult:
     key: bytes
     compliant: bool
     rules: list[str] | None  # None for a verdict of --fast
+    profile: str = ""  # the profile code of a report
 
 
 @dataclass
@@ -903,6 +914,15 @@ class Recorded:
     @property
     def keys(self) -> set[bytes]:
         return {result.key for result in self.results}
+
+    def summarise(self, summary: _outputs.Summary) -> None:
+        """Adds every recorded file to the summary: a file's lines (one per claim) are adjacent."""
+        for _key, lines in itertools.groupby(self.results, key=lambda result: result.key):
+            results = list(lines)
+            if results[0].rules is None:
+                summary.add_verdict(all(result.compliant for result in results))
+            else:
+                summary.add_failures(results[0].key, [(r.profile, r.rules or []) for r in results])
 
     def complies(self, acceptance: _outputs.Acceptance) -> bool:
         """Whether every recorded result complies, after acceptance."""
@@ -935,18 +955,40 @@ def _recorded_result(line: bytes) -> RecordedResult:
         isinstance(f, dict) and isinstance(f.get("rule"), str) for f in failures
     ):
         raise ValueError('not a vantle record ("failures" is not a list of failures with a "rule")')
-    return RecordedResult(key, compliant, [f["rule"] for f in failures])
+    profile = item.get("profile")
+    return RecordedResult(key, compliant, [f["rule"] for f in failures], profile if isinstance(profile, str) else "")
+
+
+def _torn_line_key(torn: bytes) -> bytes | None:
+    """The file a torn record names, when the torn part holds its "file" (and "file_bytes", which
+    follows it when present) whole; else None."""
+    if not torn.startswith(_RECORD_START):
+        return None
+    try:
+        text = torn.decode("utf-8", "ignore")
+        decoder = json.JSONDecoder()
+        file, end = decoder.raw_decode(text, len(_RECORD_START))
+        record = {"file": file}
+        rest = text[end:]
+        if rest.startswith(_FILE_BYTES_MEMBER):
+            record["file_bytes"], _ = decoder.raw_decode(rest, len(_FILE_BYTES_MEMBER))
+        elif _FILE_BYTES_MEMBER.startswith(rest):
+            return None  # cut where "file_bytes" may have followed
+        return _outputs.record_key(record)
+    except ValueError:
+        return None
 
 
 def resume_point(path: str) -> Recorded:
     """The results already recorded in a JSON-lines output, after cutting it back to what is known
     to be whole.
 
-    A run killed mid-write leaves a partial last line, and a file's lines (one per claimed
-    profile) may be cut between them; so the partial line and every line of the last recorded
-    file are removed, and that file is validated again. Nothing else is ever removed: a file whose
-    whole lines are not all vantle records is refused (ResumeError) and left as it is. A missing
-    file is an empty record."""
+    Each file's lines (one per claimed profile) are written at once, so only a run killed
+    mid-write leaves anything to cut: a torn last line, which is removed with the whole lines of
+    the same file before it (that file is validated again). When the torn part is too short to say
+    which file it belongs to, the lines of the last file recorded go with it. Nothing else is ever
+    removed: a file whose whole lines are not all vantle records is refused (ResumeError) and left
+    as it is. A missing file is an empty record."""
     try:
         stream = open(path, "r+b")  # noqa: SIM115  closed below
     except FileNotFoundError:
@@ -969,12 +1011,16 @@ def resume_point(path: str) -> Recorded:
                 raise ResumeError(f"line {number} is {error}") from None
             ends.append(end)
             offset = end
-        if not results and not _RECORD_START.startswith(data[: len(_RECORD_START)]):
+        torn = data[whole:]
+        if not results and not _RECORD_START.startswith(torn[: len(_RECORD_START)]):
             # Only a torn line, which is not the start of a record: some other file.
             raise ResumeError("its first line is not a vantle record: not a JSON-lines output of vantle")
-        if results:
-            last = results[-1].key
-            while results and results[-1].key == last:
+        if torn and results:
+            # The torn line's file, when it can be told, else the last file recorded, is redone whole.
+            redone = _torn_line_key(torn)
+            if redone is None:
+                redone = results[-1].key
+            while results and results[-1].key == redone:
                 results.pop()
                 ends.pop()
         keep = ends[-1] if ends else 0
@@ -983,8 +1029,10 @@ def resume_point(path: str) -> Recorded:
         return Recorded(results)
 
 
-# How every line of a JSON-lines output starts.
+# How every line of a JSON-lines output starts, and the member that follows "file" for a path
+# that is not UTF-8.
 _RECORD_START = b'{"file":'
+_FILE_BYTES_MEMBER = ',"file_bytes":'
 
 
 def _close_quietly(stream: IO[bytes]) -> None:

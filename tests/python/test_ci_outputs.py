@@ -291,14 +291,14 @@ def test_ctrl_c_during_resume_keeps_every_whole_line(run_cli, write, tmp_path, p
     assert run_cli("--resume", out, *files[:2]).returncode == 1  # an earlier run recorded a and b
     earlier = out.read_bytes()
     assert earlier == jsonl_line(files[0]) + jsonl_line(files[1])
-    # b, the last file recorded, is validated again, then c; the held file is running when Ctrl-C comes.
+    # a and b stand; c is validated, then the held file is running when Ctrl-C comes.
     held = write(HELD, pdfa1b_pdf)
     process = start_held_cli("--resume", out, "--jobs", "1", *files, held)
     wait_until(lambda: out.read_bytes().count(b"\n") == 3 and held_runs_started(held) == 1, "c recorded, held running")
     process.send_signal(signal.SIGINT)
     _, err = process.communicate(timeout=60)
     assert process.returncode == 130
-    assert err.decode().splitlines() == [f"vantle: resuming: 1 file(s) already recorded in {out}", "vantle: interrupted"]
+    assert err.decode().splitlines() == [f"vantle: resuming: 2 file(s) already recorded in {out}", "vantle: interrupted"]
     assert out.read_bytes() == earlier + jsonl_line(files[2])
     # And the run goes on from there.
     again = run_cli("--resume", out, *files)
@@ -381,9 +381,9 @@ def test_names_that_display_alike_are_different_files(run_cli, tmp_path, pdfa1b_
     second = named(b"a\xff\xfe.pdf", bad_header_pdfa2b_pdf)
     result = run_cli("--resume", out, first, second, last)
     assert result.returncode == 1
-    assert b"resuming: 1 file(s) already recorded" in result.stderr
+    assert b"resuming: 2 file(s) already recorded" in result.stderr
     recorded = [json.loads(line).get("file_bytes") for line in out.read_bytes().splitlines()]
-    assert recorded == [f"{folder}/a%FE%FF.pdf", f"{folder}/a%FF%FE.pdf", None]
+    assert recorded == [f"{folder}/a%FE%FF.pdf", None, f"{folder}/a%FF%FE.pdf"]
 
     # Baselines: the failures accepted for one file are not accepted for the other.
     bad_first = named(b"b\xfe\xff.pdf", bad_header_pdfa2b_pdf)
@@ -433,3 +433,53 @@ def test_a_version_1_baseline_names_files_from_the_folder_it_was_run_in(run_cli,
     assert run_cli(bad, "--baseline", baseline, cwd=tmp_path).returncode == 0
     assert run_cli(bad, "--baseline", baseline, cwd=tmp_path / "ci").returncode == 1
 
+
+# --- --resume: whole lines stand, the summary covers the whole output ---------------------------------
+
+
+def test_resume_keeps_the_last_whole_line_and_redoes_a_torn_one(run_cli, write, tmp_path, pdfa1b_pdf,
+                                                                bad_header_pdfa2b_pdf):
+    from test_claims import both_claims_xmp
+    from conftest import build_pdf
+
+    files = [write("set/a.pdf", pdfa1b_pdf), write("set/b.pdf", bad_header_pdfa2b_pdf),
+             write("set/c.pdf", build_pdf(xmp=both_claims_xmp(), version="1.7"))]
+    out = tmp_path / "out.jsonl"
+    lines_of = {}
+    for path in files:
+        lines_of[path] = b"".join(r.to_json().encode() + b"\n" for r in vantle.validate_claims(str(path)))
+    complete = b"".join(lines_of[p] for p in files)
+    cases = {
+        # nothing torn: every file stands, the last one too
+        "whole": (complete, 3, complete),
+        # a torn line of c's second claim: c's first line goes with it
+        "second claim torn": (complete[:-30], 2, complete),
+        # c's first line torn after its name: only c is redone
+        "new file torn": (lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]].split(b'"profile"')[0] + b'"pro', 2,
+                          complete),
+        # torn inside the name: c cannot be told from b, so b is redone too
+        "name torn": (lines_of[files[0]] + lines_of[files[1]] + b'{"file":"' + str(files[2]).encode()[:5],
+                      1, lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]]),
+    }
+    for what, (content, recorded, result) in cases.items():
+        out.write_bytes(content)
+        done = run_cli("--resume", out, *files)
+        assert done.returncode == 1, what
+        assert lines(done.stderr)[0] == f"vantle: resuming: {recorded} file(s) already recorded in {out}", what
+        assert out.read_bytes() == result, what
+
+
+def test_resume_summary_covers_the_whole_output(run_cli, write, tmp_path, pdfa1b_pdf, bad_header_pdfa2b_pdf):
+    good, bad = write("a.pdf", pdfa1b_pdf), write("b.pdf", bad_header_pdfa2b_pdf)
+    out = tmp_path / "out.jsonl"
+    assert run_cli("--resume", out, bad).returncode == 1
+    expected = run_cli(bad, good, "--summary").stdout.decode().split("Summary:")[1]
+    for given in ([bad, good], [bad]):  # one file left to validate, or none
+        done = run_cli("--resume", out, *given, "--summary")
+        assert done.returncode == 1
+        assert done.stdout.decode().split("Summary:")[1] == expected
+        assert "HEADER-001" in expected and "(no failures)" not in expected
+    fast = tmp_path / "fast.jsonl"
+    assert run_cli("--resume", fast, "--fast", bad).returncode == 1
+    table = run_cli("--resume", fast, "--fast", bad, good, "--summary").stdout.decode()
+    assert "  1 file(s) not compliant, rules not recorded (--fast)" in table and "(no failures)" not in table
