@@ -184,7 +184,7 @@ def test_combinations_that_cannot_work_are_usage_errors(run_cli, folder, args):
 def _corpus_files(count: int) -> list[Path]:
     files = sorted(CORPUS.rglob("*.pdf"))[:count]
     if len(files) < count:
-        pytest.skip("the conformance corpus is not beside the checkout")
+        pytest.skip(f"needs {count} PDF files of the conformance corpus at {CORPUS}")
     return files
 
 
