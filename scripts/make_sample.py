@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the two sample PDFs into examples/ (or the folder given), the same one-page document twice, declaring PDF/A-1b:
+"""Writes the two sample PDFs into examples/ (or the folder given): the same one-page document
+declaring PDF/A-1b, twice:
 
 - sample-passes.pdf carries an sRGB output intent, so its blue rectangle (DeviceRGB) is allowed:
   it complies;

@@ -26,7 +26,8 @@ int add_exception(PyObject* module, const char* qualified_name, const char* attr
 
 // What to do about a profile error; it stays outside the message, whose text is fixed.
 const char* profile_hint(const ValidationError& error) {
-    if (error.variant == ValidationError::Variant::InvalidProfileDeclaration && error.declaration == kBothClaimsDeclaration)
+    if (error.variant == ValidationError::Variant::InvalidProfileDeclaration &&
+        error.declaration == kBothClaimsDeclaration)
         return "the document claims PDF/A and PDF/UA: vantle.validate_claims() returns a report for each claim, "
                "or pass profile= to validate one of them";
     if (error.variant == ValidationError::Variant::MissingProfileDeclaration)

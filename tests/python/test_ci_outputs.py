@@ -455,8 +455,8 @@ def test_resume_keeps_the_last_whole_line_and_redoes_a_torn_one(run_cli, write, 
         # a torn line of c's second claim: c's first line goes with it
         "second claim torn": (complete[:-30], 2, complete),
         # c's first line torn after its name: only c is redone
-        "new file torn": (lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]].split(b'"profile"')[0] + b'"pro', 2,
-                          complete),
+        "new file torn": (lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]].split(b'"profile"')[0]
+                          + b'"pro', 2, complete),
         # torn inside the name: c cannot be told from b, so b is redone too
         "name torn": (lines_of[files[0]] + lines_of[files[1]] + b'{"file":"' + str(files[2]).encode()[:5],
                       1, lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]]),

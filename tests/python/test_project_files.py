@@ -64,4 +64,5 @@ def test_skipped_tests_say_why(tmp_path):
     done = subprocess.run([sys.executable, "-m", "pytest", "-q", "-c", ROOT / "pyproject.toml", "--rootdir", tmp_path,
                            "-p", "no:cacheprovider", tmp_path], capture_output=True, timeout=120, cwd=tmp_path)
     assert done.returncode == 0, done.stdout
-    assert "SKIPPED [1] test_needs_corpus.py:4: needs the conformance corpus at ../shared/corpus" in done.stdout.decode()
+    reason = "SKIPPED [1] test_needs_corpus.py:4: needs the conformance corpus at ../shared/corpus"
+    assert reason in done.stdout.decode()
