@@ -8,6 +8,7 @@ knows nothing about them.
 from __future__ import annotations
 
 import collections
+import functools
 import json
 import os
 import pathlib
@@ -21,14 +22,24 @@ from . import _vantle
 from ._vantle import ValidationFailure, ValidationReport
 
 SARIF_SCHEMA = "https://json.schemastore.org/sarif-2.1.0.json"
-BASELINE_VERSION = 1
+BASELINE_VERSION = 2
 
 
 class OutcomeLike(Protocol):
     name: str  # the file as shown
     key: bytes  # the file as recorded: its path's bytes
     reports: list[ValidationReport]
+    verdicts: list[bool]
     error: str | None
+    seconds: float  # how long the file's validation took
+
+
+def error_text(error: BaseException) -> str:
+    """What went wrong with one file, for a line that names the file already: an operating-system
+    error's own text (str() of one that carries the file name repeats it), else the message."""
+    if isinstance(error, OSError) and error.strerror:
+        return error.strerror
+    return str(error) or type(error).__name__
 
 
 # --- text from documents and file systems --------------------------------------------------------
@@ -107,6 +118,28 @@ def record_key(record: dict) -> bytes:
     return urllib.parse.unquote_to_bytes(escaped)
 
 
+# --- rule ids ------------------------------------------------------------------------------------
+#
+# Reports name a rule with the prefix of the profile they apply it under ("PDFA2B-HEADER-001",
+# "PDFA3U-HEADER-001"); without the prefix ("HEADER-001") it names the rule whatever the profile.
+
+_PROFILE_PREFIX = re.compile(r"(?:PDFA[1-3][ABU]|PDFUA1)-(?=.)")
+PROFILE_CODES = ("1b", "1a", "2b", "2a", "2u", "3b", "3a", "3u", "ua1")
+
+
+def rule_without_profile(rule_id: str) -> str:
+    """The rule id without its profile prefix: "PDFA2B-HEADER-001" gives "HEADER-001"."""
+    match = _PROFILE_PREFIX.match(rule_id)
+    return rule_id[match.end() :] if match else rule_id
+
+
+@functools.cache
+def catalogued_rule_ids() -> frozenset[str]:
+    """Every rule id as some profile's reports name it, and every such id without its prefix."""
+    ids = {rule for code in PROFILE_CODES for rule, _family in _vantle._rule_catalogue(code)}
+    return frozenset(ids | {rule_without_profile(rule) for rule in ids})
+
+
 def failure_line(failure: ValidationFailure) -> str:
     text = f"[{failure.rule_id}] {failure.category.name}: {failure.message}"
     object_id = failure.object_id
@@ -120,14 +153,17 @@ def failure_line(failure: ValidationFailure) -> str:
 
 @dataclass
 class Acceptance:
-    """Failures that do not count against the verdict: rule ids ignored everywhere (--ignore) and
+    """Failures that do not count against the verdict: rules ignored everywhere (--ignore, by full id
+    or by the id without its profile prefix, which ignores the rule under every profile) and
     (file, rule id) pairs accepted by a baseline file."""
 
     ignored_rules: frozenset[str] = frozenset()
-    accepted: frozenset[tuple[bytes, str]] = frozenset()  # (file key, rule id)
+    accepted: frozenset[tuple[bytes, str]] = frozenset()  # (baseline_path(file key), rule id)
 
     def counts(self, key: bytes, rule_id: str) -> bool:
-        return rule_id not in self.ignored_rules and (key, rule_id) not in self.accepted
+        if rule_id in self.ignored_rules or rule_without_profile(rule_id) in self.ignored_rules:
+            return False
+        return not self.accepted or (baseline_path(key), rule_id) not in self.accepted
 
     def remaining(self, key: bytes, report: ValidationReport) -> list[ValidationFailure]:
         return [f for f in report.failures if self.counts(key, f.rule_id)]
@@ -155,8 +191,30 @@ def parse_json(text: str | bytes) -> object:
         raise ValueError("not JSON this parser can read (nested too deeply)") from None
 
 
+# A baseline names each file by its path relative to the baseline's own folder, normalised, so
+# that `docs`, `./docs`, `docs/` and the absolute path name the same files, and a checkout can move.
+# Version 1 files named them as typed, relative to the folder the command ran in.
+STDIN_KEY = b"-"
+
+
+@functools.lru_cache(maxsize=65536)
+def baseline_path(key: bytes) -> bytes:
+    """A file key as baselines compare it: the absolute path, normalised (standard input as it is)."""
+    if key == STDIN_KEY:
+        return key
+    return os.path.abspath(key)
+
+
+def _relative_key(key: bytes, folder: bytes) -> bytes:
+    if key == STDIN_KEY:
+        return key
+    relative = os.path.relpath(baseline_path(key), folder)
+    return b"./-" if relative == STDIN_KEY else relative  # a file named "-" is not standard input
+
+
 def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
-    """The (file key, rule id) pairs of a baseline written by --write-baseline."""
+    """The (file, rule id) pairs of a baseline written by --write-baseline, each file as
+    `baseline_path` gives it."""
     name = display_name(path)
     try:
         with open(path, "rb") as stream:
@@ -168,6 +226,8 @@ def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
     entries = data.get("accepted") if isinstance(data, dict) else None
     if not isinstance(entries, list):
         raise BaselineError(f'baseline {name} has no "accepted" list')
+    version = data.get("version", 1)
+    folder = os.path.dirname(os.path.abspath(os.fsencode(path))) if version != 1 else os.getcwdb()
     pairs = set()
     for entry in entries:
         if not isinstance(entry, dict) or not isinstance(entry.get("rule_id"), str):
@@ -176,7 +236,9 @@ def read_baseline(path: str) -> frozenset[tuple[bytes, str]]:
             key = record_key(entry)
         except ValueError as error:
             raise BaselineError(f"baseline {name}: an entry has {error}") from None
-        pairs.add((key, entry["rule_id"]))
+        if key != STDIN_KEY:
+            key = os.path.join(folder, key)
+        pairs.add((baseline_path(key), entry["rule_id"]))
     return frozenset(pairs)
 
 
@@ -184,10 +246,12 @@ def baseline_pairs(outcome: OutcomeLike) -> set[tuple[bytes, str]]:
     return {(outcome.key, f.rule_id) for r in outcome.reports for f in r.failures}
 
 
-def baseline_json(pairs: Iterable[tuple[bytes, str]]) -> str:
-    """The (file key, rule id) pairs, sorted, as the baseline file's text."""
+def baseline_json(pairs: Iterable[tuple[bytes, str]], path: str) -> str:
+    """The (file key, rule id) pairs as the text of the baseline file at `path`: sorted, each file
+    relative to that file's folder."""
+    folder = os.path.dirname(os.path.abspath(os.fsencode(path)))
     accepted = []
-    for key, rule in sorted(set(pairs)):
+    for key, rule in sorted({(_relative_key(key, folder), rule) for key, rule in pairs}):
         entry = {"file": display_name(os.fsdecode(key))}
         escaped = file_bytes_text(key)
         if escaped is not None:
@@ -202,29 +266,57 @@ def baseline_json(pairs: Iterable[tuple[bytes, str]]) -> str:
 
 
 class Summary:
-    """For each rule id, how many files failed it (most first, then by id), and the files whose
-    validation ended in an error. Fed one outcome at a time, so a long run keeps only counts."""
+    """For each rule (the id without its profile prefix), how many files failed it and under which
+    profiles, most files first; the files that failed without their rules recorded (--fast); and
+    the files whose validation ended in an error. Fed one file at a time, so a long run keeps only
+    counts."""
 
     def __init__(self, acceptance: Acceptance):
         self.acceptance = acceptance
         self.per_rule: collections.Counter[str] = collections.Counter()
+        self.profiles: dict[str, set[str]] = collections.defaultdict(set)
+        self.verdicts_only = 0
         self.errors: list[tuple[str, str]] = []
 
     def add(self, outcome: OutcomeLike) -> None:
         if outcome.error is not None:
             self.errors.append((outcome.name, outcome.error))
-            return
-        rules = {f.rule_id for r in outcome.reports for f in self.acceptance.remaining(outcome.key, r)}
+        elif outcome.reports:
+            self.add_failures(
+                outcome.key,
+                [(_profile_code(r), [f.rule_id for f in r.failures]) for r in outcome.reports],
+            )
+        elif not all(outcome.verdicts):
+            self.verdicts_only += 1
+
+    def add_failures(self, key: bytes, failed: Sequence[tuple[str, Sequence[str]]]) -> None:
+        """One file's failed rule ids, per profile code."""
+        rules: set[str] = set()
+        for profile, rule_ids in failed:
+            for rule_id in rule_ids:
+                if self.acceptance.counts(key, rule_id):
+                    rule = rule_without_profile(rule_id)
+                    rules.add(rule)
+                    self.profiles[rule].add(profile)
         self.per_rule.update(rules)
+
+    def add_verdict(self, compliant: bool) -> None:
+        """One file recorded with a verdict and no rules."""
+        if not compliant:
+            self.verdicts_only += 1
 
     def text(self) -> str:
         lines = ["Summary: files failing each rule"]
         if self.per_rule:
             width = max(len(str(n)) for n in self.per_rule.values())
+            rule_width = max(len(rule) for rule in self.per_rule)
             for rule, count in sorted(self.per_rule.items(), key=lambda item: (-item[1], item[0])):
-                lines.append(f"  {count:>{width}}  {rule}")
-        else:
+                profiles = ", ".join(code for code in PROFILE_CODES if code in self.profiles[rule])
+                lines.append(f"  {count:>{width}}  {rule:<{rule_width}}  {profiles}")
+        elif not self.verdicts_only:
             lines.append("  (no failures)")
+        if self.verdicts_only:
+            lines.append(f"  {self.verdicts_only} file(s) not compliant, rules not recorded (--fast)")
         lines.append(f"Files with errors: {len(self.errors)}")
         lines.extend(f"  {name}: {error}" for name, error in self.errors)
         return "\n".join(lines) + "\n"
@@ -247,14 +339,17 @@ def junit_xml(outcomes: Sequence[OutcomeLike], acceptance: Acceptance, seconds: 
         if outcome.error is not None:
             tests += 1
             errors += 1
-            case = ET.SubElement(suite, "testcase", classname="vantle", name=name)
+            case = ET.SubElement(suite, "testcase", classname="vantle", name=name, time=f"{outcome.seconds:.3f}")
             error = markup_text(outcome.error)
             ET.SubElement(case, "error", message=error, type="ValidationError").text = error
             continue
+        # The claims of one file are validated over one load: each case gets its share of the time,
+        # so that the cases add up to the time spent.
+        share = f"{outcome.seconds / max(1, len(outcome.reports)):.3f}"
         for report in outcome.reports:
             tests += 1
             code = _profile_code(report)
-            case = ET.SubElement(suite, "testcase", classname=f"vantle.{code}", name=f"{name} [{code}]")
+            case = ET.SubElement(suite, "testcase", classname=f"vantle.{code}", name=f"{name} [{code}]", time=share)
             remaining = acceptance.remaining(outcome.key, report)
             if remaining:
                 failures += 1

@@ -10,10 +10,14 @@ from ._enums import FailureCategory, ValidationProfile
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 _Profile = ValidationProfile | str | None
 
-class ValidationError(Exception): ...
+class ValidationError(Exception):
+    filename: str | None  # the file a path entry point was given; None for bytes
+
 class ParseError(ValidationError): ...
 class SafetyLimitError(ValidationError): ...
-class ProfileError(ValidationError): ...
+
+class ProfileError(ValidationError):
+    hint: str | None  # what to do about it: name a profile, or validate_claims for both claims
 
 class SafetyLimits:
     DEFAULT_MAX_INPUT_SIZE: ClassVar[int]

@@ -20,6 +20,7 @@ from dataclasses import dataclass, field
 from typing import Iterable, Iterator
 
 from . import _vantle
+from ._outputs import error_text
 from ._vantle import SafetyLimits, ValidationError, ValidationReport
 
 __all__ = ["BatchResult", "validate_many"]
@@ -49,7 +50,7 @@ def validate_path(path: str, profile: str | None = None, limits: SafetyLimits | 
             reports = [_vantle.validate_pdf(path, profile=profile, limits=limits)]
         return BatchResult(path, reports=reports)
     except (ValidationError, OSError, ValueError, TypeError) as error:
-        return BatchResult(path, error=str(error) or type(error).__name__, error_type=type(error).__name__)
+        return BatchResult(path, error=error_text(error), error_type=type(error).__name__)
 
 
 _END = object()

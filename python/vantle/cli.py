@@ -12,6 +12,7 @@ import argparse
 import collections
 import concurrent.futures
 import inspect
+import itertools
 import json
 import os
 import stat
@@ -22,7 +23,8 @@ from dataclasses import dataclass, field
 from typing import IO, Callable, Iterator, Sequence
 
 from . import _outputs, _vantle
-from ._outputs import display_name, file_key, printable
+from ._enums import ValidationProfile
+from ._outputs import display_name, error_text, file_key, printable
 from ._vantle import SafetyLimits, ValidationError, ValidationFailure, ValidationReport
 
 EXIT_COMPLIANT = 0
@@ -57,12 +59,52 @@ def _positive(text: str) -> int:
     return value
 
 
+def version_text() -> str:
+    """The package version and the versions of the libraries the reader is built on."""
+    libraries = _vantle._library_versions()
+    built_with = ", ".join(f"{name} {version}" for name, version in sorted(libraries.items()))
+    return f"vantle {_outputs.package_version()} ({built_with})\n"
+
+
+def profiles_text() -> str:
+    """A table of the profiles: the code --profile takes, the name, the rules a report counts."""
+    rows = [("CODE", "PROFILE", "RULES")]
+    rows += [(p.value, p.display_name, str(_vantle._rule_total(p.value))) for p in ValidationProfile]
+    widths = [max(len(row[i]) for row in rows) for i in range(2)]
+    return "".join(f"{code:<{widths[0]}}  {name:<{widths[1]}}  {rules:>5}\n" for code, name, rules in rows)
+
+
+class _PrintAndExit(argparse.Action):
+    """An option that prints a text and ends the command (as --help does), whatever else is given."""
+
+    def __init__(self, option_strings, dest, text: Callable[[], str], **kwargs):
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, **kwargs)
+        self.text = text
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        sys.stdout.write(self.text())
+        sys.stdout.flush()
+        parser.exit()
+
+
 def build_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="vantle",
         description="Validate PDF files against PDF/A and PDF/UA profiles.",
         epilog="Exit status: 0 all files comply, 1 at least one does not, 2 a file could not be validated "
         "or usage error.",
+    )
+    parser.add_argument(
+        "--version",
+        action=_PrintAndExit,
+        text=version_text,
+        help="print the version of vantle and of the libraries it was built with, and exit",
+    )
+    parser.add_argument(
+        "--list-profiles",
+        action=_PrintAndExit,
+        text=profiles_text,
+        help="print the profile codes --profile takes, with their names and rule counts, and exit",
     )
     parser.add_argument(
         "paths",
@@ -73,8 +115,8 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--profile",
         metavar="CODE",
-        help="profile to apply (1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1, or spellings such as PDF/A-2b); "
-        "default: the document's own declaration",
+        help="profile to apply (1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1, or spellings such as PDF/A-2b; "
+        "--list-profiles shows them); default: every profile the document declares",
     )
     parser.add_argument(
         "--format",
@@ -101,19 +143,22 @@ def build_parser() -> argparse.ArgumentParser:
     parser.add_argument(
         "--summary",
         action="store_true",
-        help="end with a table: for each rule, how many files failed it; and the files that raised errors",
+        help="end with a table: for each rule, how many files failed it and under which profiles; and "
+        "the files that raised errors (with --resume: every file the output holds)",
     )
     parser.add_argument(
         "--ignore",
         action="append",
         default=[],
         metavar="RULE_ID",
-        help="do not count failures of RULE_ID (repeatable); the reports still list them",
+        help="do not count failures of RULE_ID (repeatable); an id without its profile prefix "
+        "(DEVICE-RGB-001) ignores the rule under every profile; the reports still list them",
     )
     parser.add_argument(
         "--baseline",
         metavar="FILE",
-        help="do not count the (file, rule id) pairs accepted in FILE (written by --write-baseline)",
+        help="do not count the (file, rule id) pairs accepted in FILE (written by --write-baseline; "
+        "files are matched by path, however they are named on the command line)",
     )
     parser.add_argument(
         "--write-baseline",
@@ -289,6 +334,8 @@ class Outcome:
     reports: list[ValidationReport] = field(default_factory=list)
     verdicts: list[bool] = field(default_factory=list)
     error: str | None = None
+    hint: str | None = None  # what to do about the error
+    seconds: float = 0.0  # how long the validation took
 
     @property
     def is_compliant(self) -> bool:
@@ -299,6 +346,9 @@ class Outcome:
 
 # The text of the profile error for a document that claims PDF/A and PDF/UA together.
 _BOTH_CLAIMS = "both PDF/A and PDF/UA identification schemas are present"
+
+# What to do about a document whose declaration names no profile this command can apply.
+PROFILE_HINT = "name a profile with --profile CODE (vantle --list-profiles shows the codes)"
 
 
 def _compliance(data: bytes | None, path: str | None, options: dict) -> list[bool]:
@@ -324,6 +374,15 @@ def _claims(data: bytes | None, path: str | None, options: dict) -> list[Validat
 def validate_input(
     item: Input, stdin_data: bytes | None, stdin_error: str | None, options: dict, fast: bool
 ) -> Outcome:
+    started = time.monotonic()
+    outcome = _validate_input(item, stdin_data, stdin_error, options, fast)
+    outcome.seconds = time.monotonic() - started
+    return outcome
+
+
+def _validate_input(
+    item: Input, stdin_data: bytes | None, stdin_error: str | None, options: dict, fast: bool
+) -> Outcome:
     if item.error is not None:
         return Outcome(item.name, item.key, error=item.error)
     try:
@@ -340,8 +399,10 @@ def validate_input(
         if data is not None:
             return Outcome(item.name, item.key, reports=[_vantle.validate_pdf_bytes(data, **options)])
         return Outcome(item.name, item.key, reports=[_vantle.validate_pdf(item.path, **options)])
+    except _vantle.ProfileError as error:
+        return Outcome(item.name, item.key, error=error_text(error), hint=PROFILE_HINT)
     except (ValidationError, OSError, ValueError) as error:
-        return Outcome(item.name, item.key, error=str(error) or type(error).__name__)
+        return Outcome(item.name, item.key, error=error_text(error))
     except Exception as error:  # noqa: BLE001  one file's failure never stops the batch
         return Outcome(item.name, item.key, error=f"internal error: {type(error).__name__}: {error}")
 
@@ -592,8 +653,9 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
 
     profile_problem = _check_profile(args.profile)
     if profile_problem is not None:
-        parser.print_usage(stderr)
-        error_line(f"error: argument --profile: {profile_problem}")
+        # The codes say what to type; the whole usage would bury them.
+        codes = ", ".join(p.value for p in ValidationProfile)
+        error_line(f"error: argument --profile: {profile_problem} (choose from {codes})")
         return EXIT_ERROR
 
     usage_problem = _check_combinations(args)
@@ -601,6 +663,10 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         parser.print_usage(stderr)
         error_line(f"error: {usage_problem}")
         return EXIT_ERROR
+    known = _outputs.catalogued_rule_ids()
+    for rule in dict.fromkeys(args.ignore):
+        if rule not in known:
+            error_line(f"warning: --ignore {rule}: no profile has a rule with this id")
     acceptance = _outputs.Acceptance(ignored_rules=frozenset(args.ignore))
     if args.baseline is not None:
         try:
@@ -642,8 +708,13 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         if skipped:
             error_line(f"resuming: {skipped} file(s) already recorded in {display_name(args.resume)}")
         recorded_compliant = recorded.complies(acceptance)
-        if not inputs:
-            return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
+
+    summary = _outputs.Summary(acceptance) if args.summary else None
+    if summary is not None and resuming:
+        recorded.summarise(summary)  # the table covers the whole output, not this run alone
+    if resuming and not inputs:
+        _print_summary(summary, args, stderr)
+        return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
 
     stdin_data: bytes | None = None
     stdin_error: str | None = None
@@ -667,7 +738,6 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     progress = Progress(stderr, len(inputs), enabled=several and stderr.isatty())
     writer = Writer(out_stream, args.format, args.fast, args.max_failures, several)
     compliant = not_compliant = errors = 0
-    summary = _outputs.Summary(acceptance) if args.summary else None
     kept: list[Outcome] = []  # for the outputs written at the end
     keep = args.format in ("junit", "sarif")
     baseline: set[tuple[str, str]] = set()
@@ -694,7 +764,10 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
                     kept.append(outcome)
                 if outcome.error is not None:
                     errors += 1
-                    progress.message(f"vantle: {printable(outcome.name)}: {printable(outcome.error)}")
+                    line = f"vantle: {printable(outcome.name)}: {printable(outcome.error)}"
+                    if outcome.hint is not None:
+                        line += f" (hint: {outcome.hint})"
+                    progress.message(line)
                     continue
                 if args.write_baseline is not None:
                     baseline |= _outputs.baseline_pairs(outcome)
@@ -754,16 +827,11 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     if args.write_baseline is not None:
         try:
             with open(args.write_baseline, "w", encoding="utf-8") as stream:
-                stream.write(_outputs.baseline_json(baseline))
+                stream.write(_outputs.baseline_json(baseline, args.write_baseline))
         except OSError as error:
             error_line(f"error: cannot write {display_name(args.write_baseline)}: {error.strerror or error}")
             return EXIT_ERROR
-    if summary is not None:
-        # Beside machine-readable output on standard output the table goes to standard error.
-        machine = args.format != "text" and args.output is None
-        target = stderr if machine else sys.stdout
-        target.write(printable_lines(summary.text()))
-        target.flush()
+    _print_summary(summary, args, stderr)
 
     if several:
         seconds = time.monotonic() - started
@@ -778,6 +846,16 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     if not_compliant or not recorded_compliant:
         return EXIT_NOT_COMPLIANT
     return EXIT_COMPLIANT
+
+
+def _print_summary(summary: _outputs.Summary | None, args: argparse.Namespace, stderr: IO[str]) -> None:
+    if summary is None:
+        return
+    # Beside machine-readable output on standard output the table goes to standard error.
+    machine = args.format != "text" and args.output is None
+    target = stderr if machine else sys.stdout
+    target.write(printable_lines(summary.text()))
+    target.flush()
 
 
 def _check_combinations(args: argparse.Namespace) -> str | None:
@@ -824,6 +902,7 @@ class RecordedResult:
     key: bytes
     compliant: bool
     rules: list[str] | None  # None for a verdict of --fast
+    profile: str = ""  # the profile code of a report
 
 
 @dataclass
@@ -835,6 +914,15 @@ class Recorded:
     @property
     def keys(self) -> set[bytes]:
         return {result.key for result in self.results}
+
+    def summarise(self, summary: _outputs.Summary) -> None:
+        """Adds every recorded file to the summary: a file's lines (one per claim) are adjacent."""
+        for _key, lines in itertools.groupby(self.results, key=lambda result: result.key):
+            results = list(lines)
+            if results[0].rules is None:
+                summary.add_verdict(all(result.compliant for result in results))
+            else:
+                summary.add_failures(results[0].key, [(r.profile, r.rules or []) for r in results])
 
     def complies(self, acceptance: _outputs.Acceptance) -> bool:
         """Whether every recorded result complies, after acceptance."""
@@ -867,18 +955,40 @@ def _recorded_result(line: bytes) -> RecordedResult:
         isinstance(f, dict) and isinstance(f.get("rule"), str) for f in failures
     ):
         raise ValueError('not a vantle record ("failures" is not a list of failures with a "rule")')
-    return RecordedResult(key, compliant, [f["rule"] for f in failures])
+    profile = item.get("profile")
+    return RecordedResult(key, compliant, [f["rule"] for f in failures], profile if isinstance(profile, str) else "")
+
+
+def _torn_line_key(torn: bytes) -> bytes | None:
+    """The file a torn record names, when the torn part holds its "file" (and "file_bytes", which
+    follows it when present) whole; else None."""
+    if not torn.startswith(_RECORD_START):
+        return None
+    try:
+        text = torn.decode("utf-8", "ignore")
+        decoder = json.JSONDecoder()
+        file, end = decoder.raw_decode(text, len(_RECORD_START))
+        record = {"file": file}
+        rest = text[end:]
+        if rest.startswith(_FILE_BYTES_MEMBER):
+            record["file_bytes"], _ = decoder.raw_decode(rest, len(_FILE_BYTES_MEMBER))
+        elif _FILE_BYTES_MEMBER.startswith(rest):
+            return None  # cut where "file_bytes" may have followed
+        return _outputs.record_key(record)
+    except ValueError:
+        return None
 
 
 def resume_point(path: str) -> Recorded:
     """The results already recorded in a JSON-lines output, after cutting it back to what is known
     to be whole.
 
-    A run killed mid-write leaves a partial last line, and a file's lines (one per claimed
-    profile) may be cut between them; so the partial line and every line of the last recorded
-    file are removed, and that file is validated again. Nothing else is ever removed: a file whose
-    whole lines are not all vantle records is refused (ResumeError) and left as it is. A missing
-    file is an empty record."""
+    Each file's lines (one per claimed profile) are written at once, so only a run killed
+    mid-write leaves anything to cut: a torn last line, which is removed with the whole lines of
+    the same file before it (that file is validated again). When the torn part is too short to say
+    which file it belongs to, the lines of the last file recorded go with it. Nothing else is ever
+    removed: a file whose whole lines are not all vantle records is refused (ResumeError) and left
+    as it is. A missing file is an empty record."""
     try:
         stream = open(path, "r+b")  # noqa: SIM115  closed below
     except FileNotFoundError:
@@ -901,12 +1011,16 @@ def resume_point(path: str) -> Recorded:
                 raise ResumeError(f"line {number} is {error}") from None
             ends.append(end)
             offset = end
-        if not results and not _RECORD_START.startswith(data[: len(_RECORD_START)]):
+        torn = data[whole:]
+        if not results and not _RECORD_START.startswith(torn[: len(_RECORD_START)]):
             # Only a torn line, which is not the start of a record: some other file.
             raise ResumeError("its first line is not a vantle record: not a JSON-lines output of vantle")
-        if results:
-            last = results[-1].key
-            while results and results[-1].key == last:
+        if torn and results:
+            # The torn line's file, when it can be told, else the last file recorded, is redone whole.
+            redone = _torn_line_key(torn)
+            if redone is None:
+                redone = results[-1].key
+            while results and results[-1].key == redone:
                 results.pop()
                 ends.pop()
         keep = ends[-1] if ends else 0
@@ -915,8 +1029,10 @@ def resume_point(path: str) -> Recorded:
         return Recorded(results)
 
 
-# How every line of a JSON-lines output starts.
+# How every line of a JSON-lines output starts, and the member that follows "file" for a path
+# that is not UTF-8.
 _RECORD_START = b'{"file":'
+_FILE_BYTES_MEMBER = ',"file_bytes":'
 
 
 def _close_quietly(stream: IO[bytes]) -> None:

@@ -18,8 +18,9 @@ __all__ = ["assert_compliant"]
 
 def assert_compliant(path: str | os.PathLike[str], profile: str | None = None, limits=None) -> None:
     """Raises AssertionError, listing every failure one per line, unless the file complies with
-    `profile` (default: with every profile it declares). Errors that stop validation (a parse or
-    limit error, no declared profile) propagate as they are."""
+    `profile` (default: with every profile it declares). Errors that stop validation (a missing
+    file, a parse or limit error, no declared profile) propagate as they are, each naming the file
+    (`filename`, shown in the traceback)."""
     path = os.fspath(path)
     if profile is None:
         reports = _vantle._validate_claims(path, limits=limits)

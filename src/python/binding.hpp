@@ -52,8 +52,9 @@ int register_results(PyObject* module);
 int register_functions(PyObject* module);
 
 // Raises the Python exception that corresponds to a native validation error and returns nullptr.
-// This is the only place that decides which exception a native error becomes.
-PyObject* raise_validation_error(const ValidationError& error);
+// This is the only place that decides which exception a native error becomes. `path`, the file a
+// path entry point was given (nullptr for bytes), is named by the exception.
+PyObject* raise_validation_error(const ValidationError& error, const std::string* path = nullptr);
 
 // SafetyLimits: type check and access to the wrapped record.
 bool is_safety_limits(PyObject* object);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "binding.hpp"
+#include "vantle/pdf/versions.hpp"
 #include "vantle/validation/driver.hpp"
 #include "vantle/validation/rule_catalogue.hpp"
 #include "vantle/validation/run_thread.hpp"
@@ -211,7 +212,7 @@ struct Finished {
 // for signals: a handler that raises (Ctrl-C, a signal.alarm timeout) cancels the run, which stops
 // at its next check, and the handler's exception is what the caller sees.
 template <class Run, class Wrap>
-PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap) {
+PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap, const std::string* path = nullptr) {
     using R = decltype(run());
     std::atomic<bool> cancel{false};
     options.cancel = &cancel;
@@ -263,7 +264,7 @@ PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap) {
         case NativeRun<R>::Thrown::Nothing:
             break;
     }
-    if (!outcome.result->ok()) return raise_validation_error(outcome.result->error());
+    if (!outcome.result->ok()) return raise_validation_error(outcome.result->error(), path);
     return wrap(std::move(*outcome.result).value());
 }
 
@@ -277,7 +278,8 @@ PyObject* py_validate_pdf(PyObject*, PyObject* args, PyObject* kwargs) {
                         [&](ValidationReport report) {
                             if (!report.source) report.source = path;
                             return wrap_report(std::move(report));
-                        });
+                        },
+                        &path);
 }
 
 PyObject* py_validate_pdf_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -293,7 +295,7 @@ PyObject* py_is_pdf_compliant(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:is_pdf_compliant", &path, &options)) return nullptr;
-    return run_released(options, [&] { return is_pdf_compliant(path, options); }, compliance_flag);
+    return run_released(options, [&] { return is_pdf_compliant(path, options); }, compliance_flag, &path);
 }
 
 PyObject* py_is_pdf_compliant_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -320,7 +322,8 @@ PyObject* py_validate_claims(PyObject*, PyObject* args, PyObject* kwargs) {
     ValidationOptions options;
     if (!path_arguments(args, kwargs, "O|$OO:_validate_claims", &path, &options)) return nullptr;
     return run_released(options, [&] { return validate_claims(path, options); },
-                        [&](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), &path); });
+                        [&](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), &path); },
+                        &path);
 }
 
 PyObject* py_validate_claims_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -356,6 +359,30 @@ PyObject* py_rule_catalogue(PyObject*, PyObject* args, PyObject* kwargs) {
         if (!pair || PyList_Append(list.get(), pair.get()) < 0) return nullptr;
     }
     return list.release();
+}
+
+// The rule total of a profile, as its reports count passed and failed rules against it.
+PyObject* py_rule_total(PyObject*, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"profile", nullptr};
+    PyObject* object = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:_rule_total", const_cast<char**>(keywords), &object))
+        return nullptr;
+    std::optional<ValidationProfile> profile;
+    if (!convert_profile(object, &profile)) return nullptr;
+    if (!profile) {
+        PyErr_SetString(PyExc_TypeError, "a profile is required");
+        return nullptr;
+    }
+    return PyLong_FromUnsignedLongLong(rule_total(*profile));
+}
+
+// {"qpdf": version, "zlib": version}: the libraries the reader is built on, for `vantle --version`.
+PyObject* py_library_versions(PyObject*, PyObject*) {
+    const pdf::ReaderLibraryVersions versions = pdf::reader_library_versions();
+    Ref qpdf(text_to_python(versions.qpdf));
+    Ref zlib(text_to_python(versions.zlib));
+    if (!qpdf || !zlib) return nullptr;
+    return Py_BuildValue("{sOsO}", "qpdf", qpdf.get(), "zlib", zlib.get());
 }
 
 // Test support, not part of the API: a run that does no work and lasts `seconds` (at most an hour),
@@ -417,6 +444,13 @@ PyMethodDef functions[] = {
      METH_VARARGS | METH_KEYWORDS,
      "_rule_catalogue(profile)\n--\n\n"
      "[(rule id, family)] for every catalogued rule of the profile, ids as its reports name them."},
+    {"_rule_total", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_rule_total)),
+     METH_VARARGS | METH_KEYWORDS,
+     "_rule_total(profile)\n--\n\n"
+     "The number of rules a report of the profile counts passed and failed rules against."},
+    {"_library_versions", py_library_versions, METH_NOARGS,
+     "_library_versions()\n--\n\n"
+     "{\"qpdf\": version, \"zlib\": version}: the libraries the PDF reader is built on."},
     {"_hold_for_tests", py_hold_for_tests, METH_VARARGS,
      "_hold_for_tests(seconds, /)\n--\n\n"
      "Test support: a run that does no work for `seconds`, cancelled by a signal like a validation.\n"

@@ -3,12 +3,17 @@
 from __future__ import annotations
 
 import concurrent.futures
+import re
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 
 import vantle
 from vantle.batch import validate_many
+
+from conftest import NOT_A_PDF
 
 CORPUS = Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
 
@@ -61,15 +66,52 @@ def test_limits_reach_the_workers_of_a_process_pool(write, pdfa1b_pdf):
     assert results[0].error == f"input is {len(pdfa1b_pdf)} bytes, exceeding the 10-byte limit"
 
 
-def test_a_dask_local_cluster_gives_the_in_process_reports():
+@pytest.fixture
+def generated_folder(write, pdfa1b_pdf, bad_header_pdfa2b_pdf, plain_pdf) -> list[str]:
+    """Files of every outcome: compliant, failing, two claims, no claim, no PDF at all."""
+    from test_claims import both_claims_xmp
+    from conftest import build_pdf
+
+    return [
+        str(write("set/a.pdf", pdfa1b_pdf)),
+        str(write("set/b.pdf", bad_header_pdfa2b_pdf)),
+        str(write("set/c.pdf", build_pdf(xmp=both_claims_xmp(), version="1.7"))),
+        str(write("set/d.pdf", plain_pdf)),
+        str(write("set/sub/e.pdf", NOT_A_PDF)),
+    ]
+
+
+def test_a_dask_local_cluster_gives_the_in_process_reports(generated_folder):
     distributed = pytest.importorskip("distributed")
-    files = sorted(CORPUS.rglob("*.pdf"))[:40]
-    if len(files) < 40:
-        pytest.skip("the conformance corpus is not beside the checkout")
-    paths = [str(f) for f in files]
+    paths = list(generated_folder)
+    paths += [str(f) for f in sorted(CORPUS.rglob("*.pdf"))[:40]]  # more kinds of report where the corpus is
     expected = {p: _in_process(p) for p in paths}
     with distributed.LocalCluster(
         n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None
     ) as cluster, distributed.Client(cluster) as client:
         got = _results(validate_many(paths, executor=client.get_executor()))
     assert got == expected
+
+
+def _documented_script() -> str:
+    """The complete script of docs/cluster.md, as the page shows it."""
+    page = (Path(__file__).resolve().parents[2] / "docs" / "cluster.md").read_text()
+    scripts = [block for block in re.findall(r"```python\n(.*?)```", page, re.S) if "__main__" in block]
+    assert len(scripts) == 1, "docs/cluster.md shows one complete script"
+    return scripts[0]
+
+
+def test_the_documented_cluster_script_runs_as_written(tmp_path, generated_folder, monkeypatch):
+    pytest.importorskip("distributed")
+    script = tmp_path / "validate_archive.py"
+    script.write_text(_documented_script())
+    done = subprocess.run([sys.executable, script.name, "set", "results.jsonl"], cwd=tmp_path, capture_output=True,
+                          timeout=300)
+    assert done.returncode == 2, done.stderr  # d.pdf and e.pdf cannot be validated
+    assert done.stdout.decode() == "2 file(s) not compliant, 2 could not be validated\n"
+    errors = [line for line in done.stderr.decode().splitlines() if line.startswith("set/")]
+    assert sorted(line.split(":")[0:2] for line in errors) == [["set/d.pdf", " ProfileError"],
+                                                               ["set/sub/e.pdf", " ParseError"]]
+    monkeypatch.chdir(tmp_path)  # the script names the files as found from there
+    in_process = [r.to_json() for p in ("set/a.pdf", "set/b.pdf", "set/c.pdf") for r in vantle.validate_claims(p)]
+    assert sorted((tmp_path / "results.jsonl").read_text().splitlines()) == sorted(in_process)

@@ -6,6 +6,7 @@ from __future__ import annotations
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -19,6 +20,7 @@ import vantle
 from vantle.testing import assert_compliant
 
 from conftest import HELD, NOT_A_PDF, held_runs_started, wait_until
+from test_cli import lines
 from test_hostile import FORM, XMP_1B, one_page, stream
 
 SCHEMA = Path(__file__).parent / "data" / "sarif-2.1.0-subset.schema.json"
@@ -56,6 +58,21 @@ def test_junit_has_a_case_per_file_and_profile(run_cli, folder):
     assert with_error.findall("testcase")[2].find("error") is not None
 
 
+def test_junit_cases_carry_their_time(run_cli, folder, write):
+    from test_claims import both_claims_xmp
+    from conftest import build_pdf
+
+    both = write("set/e_both.pdf", build_pdf(xmp=both_claims_xmp(), version="1.7"))
+    suite = ET.fromstring(run_cli(*folder, both, "--format", "junit", "--jobs", "1").stdout).find("testsuite")
+    cases = suite.findall("testcase")
+    assert [c.get("name").rsplit("/", 1)[-1] for c in cases] == [
+        "a_good.pdf [1b]", "b_bad.pdf [2b]", "c_plain.pdf", "e_both.pdf [2b]", "e_both.pdf [ua1]"]
+    times = [float(c.get("time")) for c in cases]  # every case, the error's too
+    assert all(t >= 0 for t in times)
+    assert times[3] == times[4]  # two claims validated over one load share its time
+    assert sum(times) <= float(suite.get("time")) + 0.01  # one after the other, within the run
+
+
 def test_sarif_validates_and_carries_rule_metadata(run_cli, folder):
     jsonschema = pytest.importorskip("jsonschema")
     done = run_cli(*folder, "--format", "sarif")
@@ -86,7 +103,7 @@ def test_ignore_and_baseline_decide_the_exit_status(run_cli, folder, tmp_path):
     baseline = tmp_path / "baseline.json"
     assert run_cli(folder[0], bad, "--write-baseline", baseline).returncode == 1
     accepted = json.loads(baseline.read_text())["accepted"]
-    assert {(e["file"], e["rule_id"]) for e in accepted} == {(str(bad), r) for r in rules}
+    assert {(e["file"], e["rule_id"]) for e in accepted} == {("set/b_bad.pdf", r) for r in rules}
     assert run_cli(folder[0], bad, "--baseline", baseline).returncode == 0
     sarif = json.loads(run_cli(bad, "--baseline", baseline, "--format", "sarif").stdout)
     assert sarif["runs"][0]["results"] == []
@@ -106,11 +123,49 @@ def test_summary_counts_files_per_rule_and_lists_errors(run_cli, folder, write, 
     table = done.stderr.decode()
     rules = {f.rule_id for f in vantle.validate_pdf(str(second)).failures}
     for rule in rules:
-        assert f"  2  {rule}" in table
+        assert re.search(rf"^  2  {rule.split('-', 1)[1]} +2b$", table, re.M), table
     assert "Files with errors: 1" in table and "c_plain.pdf" in table
     assert len(done.stdout.splitlines()) == 3  # the JSON lines stay clean
     text = run_cli(*folder, "--summary").stdout.decode()
     assert "Summary: files failing each rule" in text
+
+
+def test_summary_groups_a_rule_across_profiles(run_cli, write, bad_header_pdfa2b_pdf):
+    from conftest import build_pdf, pdfa_xmp
+
+    files = [write("a.pdf", bad_header_pdfa2b_pdf), write("b.pdf", bad_header_pdfa2b_pdf),
+             write("c.pdf", build_pdf(xmp=pdfa_xmp("3", conformance="U"), version="2.0"))]
+    assert "PDFA3U-HEADER-001" in {f.rule_id for f in vantle.validate_pdf(str(files[2])).failures}
+    table = run_cli(*files, "--summary").stdout.decode().split("Summary: files failing each rule\n")[1]
+    rows = table.splitlines()
+    # One row per rule, whatever profile's prefix its ids carry, counting files; most files first.
+    assert rows[0].split() == ["3", "HEADER-001", "2b,", "3u"]
+    assert not any("PDFA" in row for row in rows)
+    # Ignored under one profile, the rule still counts under the other.
+    ignored = run_cli(*files, "--summary", "--ignore", "PDFA2B-HEADER-001").stdout.decode()
+    assert re.search(r"^  1  HEADER-001 +3u$", ignored, re.M), ignored
+
+
+def test_ignore_takes_ids_without_the_profile_and_warns_about_unknown_ones(run_cli, write, bad_header_pdfa2b_pdf):
+    from conftest import build_pdf, pdfa_xmp
+
+    files = [write("a.pdf", bad_header_pdfa2b_pdf), write("c.pdf", build_pdf(xmp=pdfa_xmp("3", conformance="U"),
+                                                                            version="2.0"))]
+    failing = sorted({f.rule_id.split("-", 1)[1] for p in files for f in vantle.validate_pdf(str(p)).failures})
+    assert "HEADER-001" in failing
+    ignores = [arg for rule in failing for arg in ("--ignore", rule)]
+    done = run_cli(*files, *ignores)
+    assert done.returncode == 0  # under every profile
+    assert "warning" not in done.stderr.decode()
+    others = [arg for rule in failing if rule != "HEADER-001" for arg in ("--ignore", rule)]
+    assert run_cli(*files, *others).returncode == 1
+    # Ids that no profile has: a warning each, and the run goes on as without them.
+    done = run_cli(files[0], "--ignore", "HEADER-01", "--ignore", "PDFA9B-HEADER-001", "--ignore", "HEADER-01")
+    assert done.returncode == 1
+    assert lines(done.stderr) == [
+        "vantle: warning: --ignore HEADER-01: no profile has a rule with this id",
+        "vantle: warning: --ignore PDFA9B-HEADER-001: no profile has a rule with this id",
+    ]
 
 
 @pytest.mark.parametrize(
@@ -129,7 +184,7 @@ def test_combinations_that_cannot_work_are_usage_errors(run_cli, folder, args):
 def _corpus_files(count: int) -> list[Path]:
     files = sorted(CORPUS.rglob("*.pdf"))[:count]
     if len(files) < count:
-        pytest.skip("the conformance corpus is not beside the checkout")
+        pytest.skip(f"needs {count} PDF files of the conformance corpus at {CORPUS}")
     return files
 
 
@@ -236,14 +291,14 @@ def test_ctrl_c_during_resume_keeps_every_whole_line(run_cli, write, tmp_path, p
     assert run_cli("--resume", out, *files[:2]).returncode == 1  # an earlier run recorded a and b
     earlier = out.read_bytes()
     assert earlier == jsonl_line(files[0]) + jsonl_line(files[1])
-    # b, the last file recorded, is validated again, then c; the held file is running when Ctrl-C comes.
+    # a and b stand; c is validated, then the held file is running when Ctrl-C comes.
     held = write(HELD, pdfa1b_pdf)
     process = start_held_cli("--resume", out, "--jobs", "1", *files, held)
     wait_until(lambda: out.read_bytes().count(b"\n") == 3 and held_runs_started(held) == 1, "c recorded, held running")
     process.send_signal(signal.SIGINT)
     _, err = process.communicate(timeout=60)
     assert process.returncode == 130
-    assert err.decode().splitlines() == [f"vantle: resuming: 1 file(s) already recorded in {out}", "vantle: interrupted"]
+    assert err.decode().splitlines() == [f"vantle: resuming: 2 file(s) already recorded in {out}", "vantle: interrupted"]
     assert out.read_bytes() == earlier + jsonl_line(files[2])
     # And the run goes on from there.
     again = run_cli("--resume", out, *files)
@@ -326,15 +381,105 @@ def test_names_that_display_alike_are_different_files(run_cli, tmp_path, pdfa1b_
     second = named(b"a\xff\xfe.pdf", bad_header_pdfa2b_pdf)
     result = run_cli("--resume", out, first, second, last)
     assert result.returncode == 1
-    assert b"resuming: 1 file(s) already recorded" in result.stderr
+    assert b"resuming: 2 file(s) already recorded" in result.stderr
     recorded = [json.loads(line).get("file_bytes") for line in out.read_bytes().splitlines()]
-    assert recorded == [f"{folder}/a%FE%FF.pdf", f"{folder}/a%FF%FE.pdf", None]
+    assert recorded == [f"{folder}/a%FE%FF.pdf", None, f"{folder}/a%FF%FE.pdf"]
 
     # Baselines: the failures accepted for one file are not accepted for the other.
     bad_first = named(b"b\xfe\xff.pdf", bad_header_pdfa2b_pdf)
     bad_second = named(b"b\xff\xfe.pdf", bad_header_pdfa2b_pdf)
     baseline = tmp_path / "baseline.json"
     assert run_cli(bad_first, "--write-baseline", baseline).returncode == 1
-    assert {e.get("file_bytes") for e in json.loads(baseline.read_text())["accepted"]} == {f"{folder}/b%FE%FF.pdf"}
+    assert {e.get("file_bytes") for e in json.loads(baseline.read_text())["accepted"]} == {"set/b%FE%FF.pdf"}
     assert run_cli(bad_first, "--baseline", baseline).returncode == 0
     assert run_cli(bad_second, "--baseline", baseline).returncode == 1
+
+
+# --- baselines name files however they were typed ---------------------------------------------------
+
+
+def test_a_baseline_matches_every_spelling_of_its_files(run_cli, tmp_path, write, bad_header_pdfa2b_pdf, pdfa1b_pdf):
+    bad = write("docs/sub/bad.pdf", bad_header_pdfa2b_pdf)
+    write("docs/good.pdf", pdfa1b_pdf)
+    spellings = ["docs", "./docs", "docs/", str(tmp_path / "docs"), "docs/sub/../sub/bad.pdf"]
+    for written in spellings:
+        baseline = tmp_path / "ci" / "baseline.json"
+        baseline.parent.mkdir(exist_ok=True)
+        assert run_cli(written, "--write-baseline", baseline, cwd=tmp_path).returncode == 1
+        entries = json.loads(baseline.read_text())["accepted"]
+        assert {e["file"] for e in entries} == {"../docs/sub/bad.pdf"}, written  # from the baseline's folder
+        for given in spellings:
+            assert run_cli(given, "--baseline", baseline, cwd=tmp_path).returncode == 0, (written, given)
+        # From another folder, and with the checkout moved: the same files, so the same answer.
+        assert run_cli("../docs", "--baseline", "baseline.json", cwd=tmp_path / "ci").returncode == 0
+    # The checkout moved: the folders' layout is what counts.
+    moved = tmp_path / "moved"
+    shutil.copytree(tmp_path / "docs", moved / "docs")
+    shutil.copytree(tmp_path / "ci", moved / "ci")
+    assert run_cli(moved / "docs", "--baseline", moved / "ci" / "baseline.json").returncode == 0
+    # Another file of the same name is another file.
+    other = write("elsewhere/docs/sub/bad.pdf", bad_header_pdfa2b_pdf)
+    assert run_cli(other, "--baseline", moved / "ci" / "baseline.json").returncode == 1
+
+
+def test_a_version_1_baseline_names_files_from_the_folder_it_was_run_in(run_cli, tmp_path, write,
+                                                                       bad_header_pdfa2b_pdf):
+    bad = write("docs/bad.pdf", bad_header_pdfa2b_pdf)
+    rules = sorted({f.rule_id for f in vantle.validate_pdf(str(bad)).failures})
+    baseline = tmp_path / "ci" / "old.json"
+    baseline.parent.mkdir()
+    baseline.write_text(json.dumps({"version": 1, "accepted": [{"file": "docs/bad.pdf", "rule_id": r} for r in rules]}))
+    assert run_cli("./docs", "--baseline", baseline, cwd=tmp_path).returncode == 0
+    assert run_cli(bad, "--baseline", baseline, cwd=tmp_path).returncode == 0
+    assert run_cli(bad, "--baseline", baseline, cwd=tmp_path / "ci").returncode == 1
+
+
+# --- --resume: whole lines stand, the summary covers the whole output ---------------------------------
+
+
+def test_resume_keeps_the_last_whole_line_and_redoes_a_torn_one(run_cli, write, tmp_path, pdfa1b_pdf,
+                                                                bad_header_pdfa2b_pdf):
+    from test_claims import both_claims_xmp
+    from conftest import build_pdf
+
+    files = [write("set/a.pdf", pdfa1b_pdf), write("set/b.pdf", bad_header_pdfa2b_pdf),
+             write("set/c.pdf", build_pdf(xmp=both_claims_xmp(), version="1.7"))]
+    out = tmp_path / "out.jsonl"
+    lines_of = {}
+    for path in files:
+        lines_of[path] = b"".join(r.to_json().encode() + b"\n" for r in vantle.validate_claims(str(path)))
+    complete = b"".join(lines_of[p] for p in files)
+    cases = {
+        # nothing torn: every file stands, the last one too
+        "whole": (complete, 3, complete),
+        # a torn line of c's second claim: c's first line goes with it
+        "second claim torn": (complete[:-30], 2, complete),
+        # c's first line torn after its name: only c is redone
+        "new file torn": (lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]].split(b'"profile"')[0]
+                          + b'"pro', 2, complete),
+        # torn inside the name: c cannot be told from b, so b is redone too
+        "name torn": (lines_of[files[0]] + lines_of[files[1]] + b'{"file":"' + str(files[2]).encode()[:5],
+                      1, lines_of[files[0]] + lines_of[files[1]] + lines_of[files[2]]),
+    }
+    for what, (content, recorded, result) in cases.items():
+        out.write_bytes(content)
+        done = run_cli("--resume", out, *files)
+        assert done.returncode == 1, what
+        assert lines(done.stderr)[0] == f"vantle: resuming: {recorded} file(s) already recorded in {out}", what
+        assert out.read_bytes() == result, what
+
+
+def test_resume_summary_covers_the_whole_output(run_cli, write, tmp_path, pdfa1b_pdf, bad_header_pdfa2b_pdf):
+    good, bad = write("a.pdf", pdfa1b_pdf), write("b.pdf", bad_header_pdfa2b_pdf)
+    out = tmp_path / "out.jsonl"
+    assert run_cli("--resume", out, bad).returncode == 1
+    expected = run_cli(bad, good, "--summary").stdout.decode().split("Summary:")[1]
+    for given in ([bad, good], [bad]):  # one file left to validate, or none
+        done = run_cli("--resume", out, *given, "--summary")
+        assert done.returncode == 1
+        assert done.stdout.decode().split("Summary:")[1] == expected
+        assert "HEADER-001" in expected and "(no failures)" not in expected
+    fast = tmp_path / "fast.jsonl"
+    assert run_cli("--resume", fast, "--fast", bad).returncode == 1
+    table = run_cli("--resume", fast, "--fast", bad, good, "--summary").stdout.decode()
+    assert "  1 file(s) not compliant, rules not recorded (--fast)" in table and "(no failures)" not in table

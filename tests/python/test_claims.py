@@ -3,6 +3,8 @@
 from __future__ import annotations
 
 import json
+import pickle
+import traceback
 
 import pytest
 
@@ -77,3 +79,25 @@ def test_cli_validates_every_claim(run_cli, write, both_claims_pdf):
     assert [i["profile"] for i in json.loads(single.stdout)] == ["2b", "ua1"]
     fast = run_cli(path, "--fast")
     assert fast.returncode == 1 and b"not compliant" in fast.stdout
+
+
+@pytest.mark.parametrize("source", ["path", "bytes"])
+def test_a_profile_error_keeps_its_message_and_ends_with_a_hint(both_claims_pdf, plain_pdf, write, source):
+    both = str(write("both.pdf", both_claims_pdf)) if source == "path" else both_claims_pdf
+    plain = str(write("plain.pdf", plain_pdf)) if source == "path" else plain_pdf
+    call = vantle.validate_pdf if source == "path" else vantle.validate_pdf_bytes
+    cases = [
+        (both, "document has an invalid validation profile declaration: both PDF/A and PDF/UA identification "
+               "schemas are present", "validate_claims()"),
+        (plain, "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required",
+         "profile="),
+    ]
+    for data, message, advice in cases:
+        with pytest.raises(vantle.ProfileError) as info:
+            call(data)
+        error = info.value
+        assert str(error) == message  # the message stays exactly as it is
+        assert advice in error.hint
+        assert traceback.format_exception_only(error)[-1] == f"hint: {error.hint}\n"  # what a reader sees last
+        assert pickle.loads(pickle.dumps(error)).hint == error.hint
+    assert not hasattr(vantle.ParseError("x"), "hint") and vantle.ProfileError("x").hint is None

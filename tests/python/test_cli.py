@@ -74,9 +74,10 @@ def test_non_compliant_file_exits_1(run_cli, write, bad_header_pdfa2b_pdf):
 @pytest.mark.parametrize(
     ("name", "data", "message"),
     [
-        ("missing.pdf", None, None),
-        ("broken.pdf", NOT_A_PDF, None),
-        ("noprofile.pdf", "plain", "document does not declare a PDF/A or PDF/UA validation profile"),
+        ("missing.pdf", None, "No such file or directory"),
+        ("broken.pdf", NOT_A_PDF, "PDF parser rejected the input"),
+        ("noprofile.pdf", "plain", "document does not declare a PDF/A or PDF/UA validation profile; an explicit "
+         "profile is required (hint: name a profile with --profile CODE (vantle --list-profiles shows the codes))"),
     ],
 )
 def test_file_errors_exit_2_with_name_and_message(run_cli, tmp_path, plain_pdf, name, data, message):
@@ -87,9 +88,8 @@ def test_file_errors_exit_2_with_name_and_message(run_cli, tmp_path, plain_pdf, 
     assert result.returncode == 2
     assert result.stdout == b""
     error = lines(result.stderr)
-    assert len(error) == 1 and error[0].startswith(f"vantle: {path}: ")
-    if message:
-        assert message in error[0]
+    assert len(error) == 1 and error[0].startswith(f"vantle: {path}: {message}")
+    assert error[0].count(name) == 1  # named once, though the exception names the file as well
 
 
 # --- folders, batches, ordering --------------------------------------------------------------------
@@ -192,11 +192,40 @@ def test_profile_option(run_cli, write, plain_pdf, spelling):
     assert json.loads(result.stdout)["profile"] == "1b"
 
 
-def test_unknown_profile_is_a_usage_error(run_cli, write, pdfa1b_pdf):
-    result = run_cli("--profile", "PDF/A-9", write("ok.pdf", pdfa1b_pdf))
+@pytest.mark.parametrize("profile", ["4b", "PDF/A-9"])
+def test_unknown_profile_lists_the_codes_instead_of_the_usage(run_cli, write, pdfa1b_pdf, profile):
+    result = run_cli("--profile", profile, write("ok.pdf", pdfa1b_pdf))
     assert result.returncode == 2
     assert result.stdout == b""
-    assert "unknown validation profile: PDF/A-9" in result.stderr.decode()
+    assert lines(result.stderr) == [
+        f"vantle: error: argument --profile: unknown validation profile: {profile} "
+        "(choose from 1b, 1a, 2b, 2a, 2u, 3b, 3a, 3u, ua1)"
+    ]
+
+
+def test_version_and_list_profiles_need_no_path(run_cli, pdfa1b_pdf):
+    from vantle import _outputs, _vantle
+
+    version = run_cli("--version")
+    assert version.returncode == 0, version.stderr
+    assert version.stderr == b""
+    libraries = _vantle._library_versions()
+    assert set(libraries) == {"qpdf", "zlib"} and all(re.fullmatch(r"\d+\.\d+[.\w-]*", v) for v in libraries.values())
+    assert lines(version.stdout) == [
+        f"vantle {_outputs.package_version()} (qpdf {libraries['qpdf']}, zlib {libraries['zlib']})"]
+
+    listed = run_cli("--list-profiles")
+    assert listed.returncode == 0, listed.stderr
+    rows = [line.split("  ") for line in lines(listed.stdout)]
+    assert [[cell.strip() for cell in row if cell.strip()] for row in rows][0] == ["CODE", "PROFILE", "RULES"]
+    table = [[cell.strip() for cell in row if cell.strip()] for row in rows[1:]]
+    assert [row[0] for row in table] == [p.value for p in vantle.ValidationProfile]
+    for code, name, rules in table:
+        # The name and the rule count a report of that profile shows.
+        report = vantle.validate_pdf_bytes(pdfa1b_pdf, profile=code)
+        assert (name, int(rules)) == (report.profile.display_name, report.rules.total)
+    # Anywhere on the line, with or without paths, they answer and stop.
+    assert run_cli("x.pdf", "--list-profiles", "--format", "json").stdout == listed.stdout
 
 
 def test_json_formats(run_cli, write, pdfa1b_pdf, bad_header_pdfa2b_pdf):

@@ -30,7 +30,7 @@ def _verdicts(row):
     return row[0], profile, full, lazy
 
 
-@pytest.mark.skipif(not MANIFEST.exists(), reason="the conformance corpus is not beside this checkout")
+@pytest.mark.skipif(not MANIFEST.exists(), reason=f"needs the conformance corpus at {CORPUS}")
 def test_both_modes_agree_on_every_corpus_file():
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
         results = list(pool.map(_verdicts, _rows()))

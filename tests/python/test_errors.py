@@ -4,11 +4,15 @@ from __future__ import annotations
 
 import errno
 import os
+import pickle
+import traceback
 
 import pytest
 
 import vantle
 from vantle import ParseError, ProfileError, SafetyLimitError, SafetyLimits, ValidationError
+
+from vantle.testing import assert_compliant
 
 from conftest import NOT_A_PDF, build_pdf, pdfa_xmp
 
@@ -45,8 +49,48 @@ def test_other_input_errors_raise_os_error(tmp_path, kind, errno_value):
         assert not isinstance(info.value, (FileNotFoundError, ValidationError))
         assert not str(info.value).startswith("could not read input")
         assert info.value.errno == errno_value
+        assert info.value.filename == path
     if kind in ("fifo", "device"):
-        assert str(info.value) == "not a regular file"
+        assert info.value.strerror == "not a regular file"
+
+
+def test_every_error_about_a_file_names_it(tmp_path, write, plain_pdf, pdfa1b_pdf):
+    missing = str(tmp_path / "missing.pdf")
+    undecodable = os.fsdecode(os.fsencode(str(tmp_path)) + b"/gone\xff.pdf")
+    broken = str(write("broken.pdf", NOT_A_PDF))
+    plain = str(write("plain.pdf", plain_pdf))
+    big = str(write("big.pdf", pdfa1b_pdf))
+    small = SafetyLimits(max_input_size=10)
+    cases = [
+        (lambda: assert_compliant(missing), FileNotFoundError, missing),
+        (lambda: assert_compliant(missing, profile="1b"), FileNotFoundError, missing),
+        (lambda: vantle.validate_pdf(undecodable, profile="1b"), FileNotFoundError, undecodable),
+        (lambda: vantle.is_pdf_compliant(missing), FileNotFoundError, missing),
+        (lambda: assert_compliant(broken), ParseError, broken),
+        (lambda: vantle.validate_pdf(broken, profile="1b"), ParseError, broken),
+        (lambda: vantle.is_pdf_compliant(broken, profile="1b"), ParseError, broken),
+        (lambda: vantle.validate_claims(plain), ProfileError, plain),
+        (lambda: vantle.validate_pdf(big, profile="1b", limits=small), SafetyLimitError, big),
+    ]
+    for call, kind, path in cases:
+        with pytest.raises(kind) as info:
+            call()
+        error = info.value
+        assert error.filename == path
+        # What a traceback shows ends with the file's name.
+        shown = "".join(traceback.format_exception_only(error))
+        assert repr(path) in shown, shown
+        if isinstance(error, ValidationError):
+            # The message is the one the same bytes give: the name is beside it, not in it.
+            with pytest.raises(kind) as from_bytes:
+                {ParseError: lambda: vantle.validate_pdf_bytes(NOT_A_PDF, profile="1b"),
+                 ProfileError: lambda: vantle.validate_pdf_bytes(plain_pdf),
+                 SafetyLimitError: lambda: vantle.validate_pdf_bytes(pdfa1b_pdf, profile="1b", limits=small)}[kind]()
+            assert str(error) == str(from_bytes.value)
+            assert from_bytes.value.filename is None
+            assert pickle.loads(pickle.dumps(error)).filename == path
+        else:
+            assert error.strerror == "No such file or directory (os error 2)"
 
 
 def test_bytes_that_are_no_pdf_raise_parse_error():

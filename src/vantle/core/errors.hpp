@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "vantle/core/result.hpp"
 
@@ -88,6 +89,10 @@ template <class T>
 using PdfResult = Result<T, PdfError>;
 
 enum class ValidationErrorKind : std::uint8_t { InputIo = 0, Parser = 1, SafetyLimit = 2, Profile = 3 };
+
+// The declaration text of a document that claims PDF/A and PDF/UA together: no single profile is
+// declared, but each claim can be validated on its own.
+inline constexpr std::string_view kBothClaimsDeclaration = "both PDF/A and PDF/UA identification schemas are present";
 
 struct ValidationError {
     enum class Variant : std::uint8_t { InputIo, Pdf, MissingProfileDeclaration, InvalidProfileDeclaration };

@@ -97,7 +97,7 @@ ValidationResult<ValidationProfile> declared_profile(const PdfDocument& document
     if (!document.xmp) return VE::missing_profile_declaration();
     const metadata::XmpMetadata& xmp = *document.xmp;
     if (xmp.pdfa_identification_present && xmp.pdfua_identification_present) {
-        return VE::invalid_profile_declaration("both PDF/A and PDF/UA identification schemas are present");
+        return VE::invalid_profile_declaration(std::string(kBothClaimsDeclaration));
     }
     if (xmp.pdfa_identification_present) return declared_pdfa_profile(xmp);
     if (xmp.pdfua_identification_present) return declared_pdfua_profile(xmp);

@@ -1,0 +1,13 @@
+#include "vantle/pdf/versions.hpp"
+
+#include <qpdf/QPDF.hh>
+#include <zlib.h>
+
+namespace vantle::pdf {
+
+// The versions of the libraries this process runs with, which are the ones it was linked against.
+ReaderLibraryVersions reader_library_versions() {
+    return {QPDF::QPDFVersion(), zlibVersion()};
+}
+
+}  // namespace vantle::pdf
