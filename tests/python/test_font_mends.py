@@ -1,7 +1,8 @@
 """Font readings that real producers' documents depend on (see "Deliberate deviations" in
 docs/architecture.md): CMaps read with PostScript's delimiters, Type 1 widths computed with `div`,
-/CharSet optional after PDF/A-1, ToUnicode mappings counted one per pair and per range code, and
-TrueType codes without a glyph name selecting .notdef."""
+/CharSet optional after PDF/A-1, ToUnicode mappings counted one per pair and per range code,
+TrueType codes without a glyph name selecting .notdef, and font programs the glyph checks must read
+(collections, OpenType in FontFile3) or that have no readable glyphs."""
 from __future__ import annotations
 
 import io
@@ -10,8 +11,11 @@ import pikepdf
 import pytest
 from fontTools.fontBuilder import FontBuilder
 from fontTools.misc import eexec
+from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
+from fontTools.ttLib.ttCollection import TTCollection
 
 import vantle
 
@@ -271,3 +275,84 @@ def test_truetype_code_without_glyph_name_is_notdef(font, content, expected_2b, 
     data = _document(font, content)
     assert _rules(data, "2b", marks=("GLYPH", "NOTDEF")) == expected_2b
     assert _rules(data, "ua1", marks=("GLYPH", "NOTDEF")) == expected_ua1
+
+
+def _sfnt(cmap: dict[int, str], ps_name: str = "Fixture", cff: bool = False) -> bytes:
+    """A TrueType (glyf) or CFF-flavoured OpenType program whose glyphs A and B have advance 500."""
+    fb = FontBuilder(1000, isTTF=not cff)
+    fb.setupGlyphOrder(GLYPHS)
+    fb.setupCharacterMap(cmap)
+    if cff:
+        charstrings = {}
+        for name in GLYPHS:
+            pen = T2CharStringPen(500, None)
+            pen.moveTo((0, 0)); pen.lineTo((500, 0)); pen.lineTo((250, 700)); pen.closePath()
+            charstrings[name] = pen.getCharString()
+        fb.setupCFF(ps_name, {"FullName": ps_name}, charstrings, {})
+    else:
+        pen = TTGlyphPen(None)
+        pen.moveTo((0, 0)); pen.lineTo((500, 0)); pen.lineTo((250, 700)); pen.closePath()
+        glyph = pen.glyph()
+        fb.setupGlyf({n: glyph for n in GLYPHS})
+    fb.setupHorizontalMetrics({n: (500, 0) for n in GLYPHS})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": ps_name, "styleName": "Regular", "psName": ps_name})
+    fb.setupOS2()
+    fb.setupPost()
+    out = io.BytesIO(); fb.save(out)
+    return out.getvalue()
+
+
+def _collection(*members: bytes) -> bytes:
+    collection = TTCollection()
+    collection.fonts = [TTFont(io.BytesIO(m)) for m in members]
+    out = io.BytesIO(); collection.save(out)
+    return out.getvalue()
+
+
+def _embedded_font(subtype: str, key: str, program: bytes, base_font: str = "/Fixture", file_subtype=None):
+    def build(pdf):
+        stream = pdf.make_stream(program)
+        if file_subtype:
+            stream.Subtype = pikepdf.Name(file_subtype)
+        return pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name("/" + subtype), BaseFont=pikepdf.Name(base_font), FirstChar=65,
+            LastChar=66, Widths=[500, 500], Encoding=pikepdf.Name.WinAnsiEncoding,
+            FontDescriptor=_descriptor(pdf, base_font, 32, **{key: stream})))
+    return build
+
+
+GLYPHLESS = _sfnt({}, "Empty-Regular")
+WITH_A = _sfnt({0x41: "A"}, "Second-Regular")
+TT_MISSING = ["PDFA2B-NOTDEF-GLYPH-001", "PDFA2B-TRUETYPE-GLYPH-PRESENCE-001"]
+
+
+# The glyph checks read a TrueType collection (its first font, or the one /BaseFont names), an
+# OpenType program in FontFile3 (its glyf or CFF table), and take a program whose glyphs cannot be
+# read to have none of the glyphs shown, instead of passing over these programs.
+@pytest.mark.parametrize("font, content, expected", [
+    pytest.param(_embedded_font("TrueType", "FontFile2", _collection(GLYPHLESS, WITH_A)), b"(A)", TT_MISSING,
+                 id="collection-first-font"),
+    pytest.param(_embedded_font("TrueType", "FontFile2", _collection(GLYPHLESS, WITH_A), "/ABCDEF+Second-Regular"),
+                 b"(A)", [], id="collection-named-font"),
+    pytest.param(_embedded_font("TrueType", "FontFile2", _collection(WITH_A, GLYPHLESS), "/Empty-Regular"),
+                 b"(A)", TT_MISSING, id="collection-named-glyphless-font"),
+    pytest.param(_embedded_font("TrueType", "FontFile3", GLYPHLESS, file_subtype="/OpenType"), b"(A)", TT_MISSING,
+                 id="opentype-glyf-without-the-glyph"),
+    pytest.param(_embedded_font("TrueType", "FontFile3", WITH_A, file_subtype="/OpenType"), b"(A)", [],
+                 id="opentype-glyf-with-the-glyph"),
+    # A Type 1 font selects the glyphs of the CFF table by name, whatever the cmap holds.
+    pytest.param(_embedded_font("Type1", "FontFile3", _sfnt({}, cff=True), file_subtype="/OpenType"), b"(A)", [],
+                 id="opentype-cff-with-the-glyph"),
+    pytest.param(_embedded_font("Type1", "FontFile3", _sfnt({}, cff=True), file_subtype="/OpenType"), b"(C)",
+                 ["PDFA2B-TYPE1-GLYPH-PRESENCE-001"], id="opentype-cff-without-the-glyph"),
+    pytest.param(_embedded_font("Type1", "FontFile3", GLYPHLESS, file_subtype="/OpenType"), b"(A)",
+                 ["PDFA2B-TYPE1-GLYPH-PRESENCE-001"], id="opentype-without-a-cff-table-for-type1"),
+    pytest.param(_embedded_font("Type1", "FontFile", _type1({".notdef": SIMPLE_A, "A": SIMPLE_A})), b"(A)", [],
+                 id="type1-readable"),
+    pytest.param(_embedded_font("Type1", "FontFile", _type1({".notdef": SIMPLE_A, "A": SIMPLE_A}).split(b"eexec")[0]
+                                + b"eexec\n" + bytes(range(7, 250)) * 20), b"(A)",
+                 ["PDFA2B-TYPE1-GLYPH-PRESENCE-001"], id="type1-garbage-encrypted-part"),
+])
+def test_glyph_checks_read_every_embedded_program(font, content, expected):
+    assert _rules(_document(font, content), "2b", marks=("GLYPH", "NOTDEF")) == expected

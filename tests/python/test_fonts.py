@@ -7,6 +7,7 @@ import zlib
 import pikepdf
 import pytest
 from fontTools.fontBuilder import FontBuilder
+from fontTools.misc import eexec
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
@@ -52,10 +53,22 @@ def _opentype_cff() -> bytes:
     return out.getvalue()
 
 
+def _type1() -> bytes:
+    """A Type 1 program whose glyphs have width 500 (0 500 hsbw endchar)."""
+    body = b""
+    for name in GLYPHS:
+        stored = eexec.encrypt(b"xxxx" + bytes([139, 248, 136, 13, 14]), 4330)[0]
+        body += b"/" + name.encode() + b" %d RD " % len(stored) + stored + b" ND\n"
+    private = (b"dup /Private 8 dict dup begin\n/lenIV 4 def\n/CharStrings %d dict dup begin\n" % len(GLYPHS) + body
+               + b"end\nend\nmark currentfile closefile\n")
+    return (b"%!PS-AdobeFont-1.0: Fixture 001\n/FontName /Fixture def\n/Encoding StandardEncoding def\n"
+            b"currentfile eexec\n" + eexec.encrypt(b"abcd" + private, 55665)[0])
+
+
 TRUETYPE = _truetype()
 OPENTYPE = _opentype_cff()
 BARE_CFF = TTFont(io.BytesIO(OPENTYPE)).reader["CFF "]
-TYPE1 = b"%!PS-AdobeFont-1.0: Fixture 001\n/FontName /Fixture def\ncurrentfile eexec\n" + b"0" * 64
+TYPE1 = _type1()
 
 
 def _document(font_for: callable, content: bytes = b"BT /F1 12 Tf (A) Tj ET") -> bytes:

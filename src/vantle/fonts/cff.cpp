@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "vantle/core/utf8.hpp"
 
@@ -215,31 +216,99 @@ std::optional<CffCidLayout> cff_cid_layout(std::string_view program) {
     return layout;
 }
 
-std::optional<double> cff_cid_glyph_width(std::string_view program, const CffCidLayout& layout, std::uint32_t glyph) {
-    if (glyph >= layout.charstrings.elements.size() || layout.fd_select_at > program.size()) return std::nullopt;
-    auto fd = cff_fd_select(program, static_cast<std::size_t>(layout.fd_select_at), glyph);
-    if (!fd || *fd >= layout.fd_array.elements.size()) return std::nullopt;
-    const CffDict font_dict = cff_dict(layout.fd_array.element(program, *fd));
+CffCidWidths::CffCidWidths(std::string_view program)
+    : program_(program), layout_(cff_cid_layout(program)), private_budget_(program.size()) {
+    if (layout_) fds_.resize(layout_->fd_array.elements.size());
+}
+
+std::optional<std::uint32_t> CffCidWidths::fd_of(std::uint32_t glyph) {
+    const std::size_t at = static_cast<std::size_t>(layout_->fd_select_at);
+    if (at >= program_.size()) return std::nullopt;
+    if (program_[at] != 3) {
+        ++fd_select_steps_;
+        return cff_fd_select(program_, at, glyph);
+    }
+    // Ranges: the glyph belongs to the first range holding it. Worked out for every glyph at once,
+    // each glyph assigned once, instead of a walk over the ranges per glyph.
+    if (!ranges_read_) {
+        ranges_read_ = true;
+        const std::size_t glyphs = layout_->charstrings.elements.size();
+        fd_by_glyph_.assign(glyphs, -1);
+        const std::size_t ranges = program_.size() - at >= 3 ? be(program_, at + 1, 2) : 0;
+        const std::size_t first = at + 3;
+        if (ranges == 0 || program_.size() - first < ranges * 3 + 2) return std::nullopt;
+        std::vector<std::uint32_t> unassigned(glyphs + 1);  // the first unassigned glyph at or after each
+        for (std::size_t g = 0; g <= glyphs; ++g) unassigned[g] = static_cast<std::uint32_t>(g);
+        auto next_unassigned = [&](std::uint32_t g) {
+            std::uint32_t root = g;
+            while (unassigned[root] != root) root = unassigned[root];
+            while (unassigned[g] != root) g = std::exchange(unassigned[g], root);
+            return root;
+        };
+        for (std::size_t i = 0; i < ranges; ++i) {
+            ++fd_select_steps_;
+            const std::size_t range = first + i * 3;
+            const std::uint32_t start = be(program_, range, 2);
+            const std::uint32_t stop = std::min<std::uint32_t>(be(program_, range + 3, 2), glyphs);
+            const auto fd = static_cast<std::int16_t>(static_cast<unsigned char>(program_[range + 2]));
+            for (std::uint32_t g = start < stop ? next_unassigned(start) : stop; g < stop; g = next_unassigned(g)) {
+                ++fd_select_steps_;
+                fd_by_glyph_[g] = fd;
+                unassigned[g] = g + 1;
+            }
+        }
+    }
+    if (glyph >= fd_by_glyph_.size() || fd_by_glyph_[glyph] < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(fd_by_glyph_[glyph]);
+}
+
+std::optional<CffCidWidths::PrivateWidths> CffCidWidths::private_widths(std::uint32_t fd) {
+    if (fds_[fd]) return *fds_[fd];
+    std::optional<PrivateWidths> out;
+    const CffDict font_dict = cff_dict(layout_->fd_array.element(program_, fd));
     auto private_entry = font_dict.find(18);
-    if (private_entry == font_dict.end() || private_entry->second.size() < 2) return std::nullopt;
-    const double size = private_entry->second[0];
-    const double offset = private_entry->second[1];
-    if (!(size >= 0) || !(offset >= 0) || offset + size > static_cast<double>(program.size())) return std::nullopt;
-    const CffDict private_dict =
-        cff_dict(program.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-    auto value = [&](std::uint16_t key) {
-        auto it = private_dict.find(key);
-        return it == private_dict.end() || it->second.empty() ? 0.0 : it->second.front();
-    };
-    auto width = cff_charstring_width(layout.charstrings.element(program, glyph), value(21), value(20));
+    if (private_entry != font_dict.end() && private_entry->second.size() >= 2) {
+        const double size = private_entry->second[0];
+        const double offset = private_entry->second[1];
+        // Font DICTs may all name one large Private DICT, or overlapping ones: what is parsed for
+        // all of them together stays within the program's size.
+        if (size >= 0 && offset >= 0 && offset + size <= static_cast<double>(program_.size())) {
+            const std::pair<std::size_t, std::size_t> span(static_cast<std::size_t>(offset),
+                                                           static_cast<std::size_t>(size));
+            if (auto known = privates_.find(span); known != privates_.end()) {
+                out = known->second;
+            } else if (span.second <= private_budget_) {
+                private_budget_ -= span.second;
+                ++private_dicts_read_;
+                const CffDict private_dict = cff_dict(program_.substr(span.first, span.second));
+                auto value = [&](std::uint16_t key) {
+                    auto it = private_dict.find(key);
+                    return it == private_dict.end() || it->second.empty() ? 0.0 : it->second.front();
+                };
+                out = PrivateWidths{value(21), value(20)};
+                privates_.emplace(span, *out);
+            }
+        }
+    }
+    fds_[fd] = out;
+    return out;
+}
+
+std::optional<double> CffCidWidths::width(std::uint32_t glyph) {
+    if (!layout_ || glyph >= layout_->charstrings.elements.size() || layout_->fd_select_at > program_.size())
+        return std::nullopt;
+    auto fd = fd_of(glyph);
+    if (!fd || *fd >= fds_.size()) return std::nullopt;
+    auto widths = private_widths(*fd);
+    if (!widths) return std::nullopt;
+    auto width = cff_charstring_width(layout_->charstrings.element(program_, glyph), widths->nominal,
+                                      widths->default_width);
     if (!width) return std::nullopt;
-    return *width * layout.font_matrix_scale * 1000.0;
+    return *width * layout_->font_matrix_scale * 1000.0;
 }
 
 std::optional<double> cff_cid_glyph_width(std::string_view program, std::uint32_t glyph) {
-    auto layout = cff_cid_layout(program);
-    if (!layout) return std::nullopt;
-    return cff_cid_glyph_width(program, *layout, glyph);
+    return CffCidWidths(program).width(glyph);
 }
 
 // ---- Program view ----
@@ -327,12 +396,8 @@ std::optional<double> CachedCffProgram::type1_glyph_width(std::uint16_t glyph) {
 
 std::optional<double> CachedCffProgram::cid_glyph_width(std::uint16_t glyph) {
     if (auto it = cid_widths_.find(glyph); it != cid_widths_.end()) return it->second;
-    if (!cid_layout_done_) {
-        cid_layout_done_ = true;
-        cid_layout_ = cff_cid_layout(bytes_);
-    }
-    std::optional<double> width;
-    if (cid_layout_) width = cff_cid_glyph_width(bytes_, *cid_layout_, glyph);
+    if (!cid_reader_) cid_reader_ = std::make_unique<CffCidWidths>(bytes_);
+    const std::optional<double> width = cid_reader_->width(glyph);
     cid_widths_.emplace(glyph, width);
     return width;
 }

@@ -55,8 +55,36 @@ struct CffCidLayout {
     double font_matrix_scale = 0.001;
 };
 std::optional<CffCidLayout> cff_cid_layout(std::string_view program);
-// Width of a glyph of a CID-keyed program, in text space thousandths.
-std::optional<double> cff_cid_glyph_width(std::string_view program, const CffCidLayout& layout, std::uint32_t glyph);
+
+// The widths of a CID-keyed program's glyphs, in text space thousandths. What they need is read
+// once per program: the layout, each Font DICT and its Private DICT (once per FD, their reading
+// together within the program's size), and an FDSelect of ranges as a table of glyphs.
+class CffCidWidths {
+public:
+    explicit CffCidWidths(std::string_view program);
+    std::optional<double> width(std::uint32_t glyph);
+    std::size_t private_dicts_read() const { return private_dicts_read_; }
+    std::size_t fd_select_steps() const { return fd_select_steps_; }
+
+private:
+    std::optional<std::uint32_t> fd_of(std::uint32_t glyph);
+    // nominalWidthX and defaultWidthX of a Font DICT's Private DICT.
+    struct PrivateWidths {
+        double nominal = 0;
+        double default_width = 0;
+    };
+    std::optional<PrivateWidths> private_widths(std::uint32_t fd);
+
+    std::string_view program_;
+    std::optional<CffCidLayout> layout_;
+    std::vector<std::optional<std::optional<PrivateWidths>>> fds_;  // per FD: not read, or what it gave
+    std::map<std::pair<std::size_t, std::size_t>, PrivateWidths> privates_;  // by (offset, size)
+    bool ranges_read_ = false;
+    std::vector<std::int16_t> fd_by_glyph_;  // an FDSelect of ranges: each glyph's FD, -1 for none
+    std::size_t private_budget_ = 0;
+    std::size_t private_dicts_read_ = 0;
+    std::size_t fd_select_steps_ = 0;
+};
 std::optional<double> cff_cid_glyph_width(std::string_view program, std::uint32_t glyph);
 
 // ---- Program view ----
@@ -97,8 +125,7 @@ private:
     std::unique_ptr<CffFace> face_;
     std::unordered_map<std::uint16_t, std::optional<double>> type1_widths_;
     std::unordered_map<std::uint16_t, std::optional<double>> cid_widths_;
-    bool cid_layout_done_ = false;
-    std::optional<CffCidLayout> cid_layout_;
+    std::unique_ptr<CffCidWidths> cid_reader_;
 };
 
 }  // namespace vantle::fonts

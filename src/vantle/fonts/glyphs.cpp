@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -132,13 +133,54 @@ public:
         if (!desc) return static_cast<const pdf::Stream*>(nullptr);
         return entry_stream(*desc, key);
     }
+    // The PostScript name a font dictionary gives its program: /BaseFont without a subset tag.
+    PdfResult<std::string> postscript_name(const Dictionary& font) const {
+        VANTLE_TRY(std::optional<std::string> base, entry_name(font, "BaseFont"));
+        if (!base) return std::string();
+        if (is_subset_font_name(*base)) return base->substr(7);
+        return std::move(*base);
+    }
+    // An sfnt program: /FontFile2, else /FontFile3 of /Subtype /OpenType.
+    PdfResult<const pdf::Stream*> sfnt_file(const Dictionary& desc) const {
+        VANTLE_TRY(const pdf::Stream* file, entry_stream(desc, "FontFile2"));
+        if (file) return file;
+        return opentype_file(desc);
+    }
+    PdfResult<const pdf::Stream*> opentype_file(const Dictionary& desc) const {
+        VANTLE_TRY(const pdf::Stream* file, entry_stream(desc, "FontFile3"));
+        if (!file) return file;
+        VANTLE_TRY(std::optional<std::string> subtype, entry_name(file->dict, "Subtype"));
+        return subtype == "OpenType" ? file : nullptr;
+    }
+    // A CFF program: /FontFile3 of the given /Subtype, or the CFF table of an OpenType program.
+    // Null when there is no such stream; a program that cannot be read has no parsed view.
+    struct CffFile {
+        const pdf::Stream* stream = nullptr;
+        CachedCffProgram* program = nullptr;
+    };
+    PdfResult<CffFile> cff_file(const Dictionary& font, const Dictionary& desc, std::string_view subtype) const {
+        CffFile out;
+        VANTLE_TRY(const pdf::Stream* file, entry_stream(desc, "FontFile3"));
+        if (!file) return out;
+        VANTLE_TRY(std::optional<std::string> file_subtype, entry_name(file->dict, "Subtype"));
+        if (file_subtype == subtype) {
+            out.stream = file;
+            VANTLE_TRY(out.program, source_.cff_program(*file));
+        } else if (file_subtype == "OpenType") {
+            out.stream = file;
+            VANTLE_TRY(const std::string name, postscript_name(font));
+            VANTLE_TRY(out.program, source_.opentype_cff_program(*file, name));
+        }
+        return out;
+    }
     PdfResult<const Dictionary*> first_descendant(const Dictionary& font) const {
         VANTLE_TRY(const Object* array, entry(font, "DescendantFonts"));
         if (!array || !array->as_array() || array->as_array()->empty()) return static_cast<const Dictionary*>(nullptr);
         return dictionary(array->as_array()->front().get());
     }
-    PdfResult<encodings::SimpleFontEncoding> encoding(const Dictionary& font) const {
-        return encodings::simple_font_encoding(&source_.source_document(), font, source_.reference_depth());
+    // A simple font's /Encoding, read once per encoding object.
+    PdfResult<const encodings::SimpleFontEncoding*> encoding(const Dictionary& font) const {
+        return source_.font_encoding(font);
     }
 
     // /FirstChar and /Widths of a simple font.
@@ -169,7 +211,11 @@ public:
         return std::optional<double>(static_cast<double>(static_cast<float>(*v->as_number())));
     }
 
-    PdfResult<std::optional<CidWidths>> cid_widths(const Dictionary& cidfont) const;
+    // A CIDFont's /W and /DW, read once per CIDFont dictionary.
+    PdfResult<const CidWidths*> cid_widths(const Dictionary& cidfont) const;
+    const std::set<std::string, std::less<>>& charset_names(const Object& charset) const {
+        return memo_charset_names(source_.glyph_memo(), charset);
+    }
 
 private:
     GlyphSource& source_;
@@ -194,13 +240,16 @@ std::optional<double> CidWidths::width_for(std::uint32_t cid) const {
 
 namespace {
 
-PdfResult<std::optional<CidWidths>> Checks::cid_widths(const Dictionary& cidfont) const {
+PdfResult<const CidWidths*> Checks::cid_widths(const Dictionary& cidfont) const {
+    auto& memo = source_.glyph_memo().cid_widths;
+    if (auto known = memo.find(&cidfont); known != memo.end()) return &known->second;
+    ++source_.glyph_memo().readings;
     CidWidths out;
     VANTLE_TRY(const Object* dw, entry(cidfont, "DW"));
     if (dw && dw->as_number()) out.default_width = *dw->as_number();
     VANTLE_TRY(const Object* w, entry(cidfont, "W"));
     const pdf::Array* array = w ? w->as_array() : nullptr;
-    if (!array) return std::optional<CidWidths>(std::move(out));
+    if (!array) return &memo.emplace(&cidfont, std::move(out)).first->second;
     std::size_t i = 0;
     while (i < array->size()) {
         VANTLE_TRY(const Object* first, source_.resolve_value((*array)[i].get()));
@@ -244,7 +293,7 @@ PdfResult<std::optional<CidWidths>> Checks::cid_widths(const Dictionary& cidfont
         out.groups.push_back(std::move(group));
         i += 3;
     }
-    return std::optional<CidWidths>(std::move(out));
+    return &memo.emplace(&cidfont, std::move(out)).first->second;
 }
 
 // A CIDFontType0 program that is not CID-keyed selects its glyphs by CID as glyph index
@@ -296,7 +345,8 @@ PdfResult<Unit> Checks::notdef_pdfa(const FontRecord& record) {
         return Unit{};
     }
     if (!is_simple_type1(record.subtype) && record.subtype != "TrueType" && record.subtype != "Type3") return Unit{};
-    VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+    VANTLE_TRY(const encodings::SimpleFontEncoding* font_enc, encoding(*font));
+    const encodings::SimpleFontEncoding& enc = *font_enc;
     VANTLE_TRY(const bool by_name, selects_by_name(*font, record));
     for (std::uint8_t b : record.unique_shown_bytes) {
         const std::optional<std::string_view> name = enc.glyph_name(b);
@@ -326,7 +376,8 @@ PdfResult<Unit> Checks::notdef_pdfua(const FontRecord& record) {
             }
         }
     } else if (is_simple_type1(record.subtype) || record.subtype == "TrueType" || record.subtype == "Type3") {
-        VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+        VANTLE_TRY(const encodings::SimpleFontEncoding* font_enc, encoding(*font));
+        const encodings::SimpleFontEncoding& enc = *font_enc;
         VANTLE_TRY(const bool by_name, selects_by_name(*font, record));
         std::bitset<256> bytes;
         for (const content::FontTextRun& run : record.text_runs)
@@ -356,24 +407,28 @@ PdfResult<Unit> Checks::truetype(const FontRecord& record) {
     const bool mac_roman = enc.name == "MacRomanEncoding";
     if (!symbolic && (!(mac_roman || enc.name == "WinAnsiEncoding") || (enc.has_differences && !enc.differences_compliant)))
         return Unit{};
-    VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile2"));
+    VANTLE_TRY(const pdf::Stream* file, sfnt_file(*desc));
     if (!file) return Unit{};
-    VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file));
-    if (!program) return Unit{};
+    // A program that cannot be read has none of the glyphs shown.
+    VANTLE_TRY(const std::string name, postscript_name(*font));
+    VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file, name));
     VANTLE_TRY(Widths w, widths(*font));
     // A non-symbolic font selects glyphs by name: a code that its encoding (the /Differences, then
     // WinAnsiEncoding or MacRomanEncoding) gives no glyph name selects .notdef, whatever the cmap
     // holds for the character the code would have (byte 0 is not U+0000). A symbolic font selects
     // by code through its cmap and has no names to consult.
-    encodings::SimpleFontEncoding names;
+    static const encodings::SimpleFontEncoding kNoNames;
+    const encodings::SimpleFontEncoding* names = &kNoNames;
     if (!symbolic) {
         VANTLE_TRY(names, encoding(*font));
     }
     for (std::uint8_t b : record.unique_shown_bytes) {
         std::optional<std::uint32_t> glyph;
-        if (symbolic) {
+        if (!program) {
+            glyph = std::nullopt;
+        } else if (symbolic) {
             glyph = program->glyph_index_for_symbolic_byte(b);
-        } else if (!names.glyph_name(b)) {
+        } else if (!names->glyph_name(b)) {
             glyph = std::nullopt;
         } else if (auto ch = single_encoded_character(mac_roman, b)) {
             glyph = program->glyph_index(*ch);
@@ -405,9 +460,11 @@ PdfResult<Unit> Checks::type1(const FontRecord& record) {
     if (!font) return Unit{};
     VANTLE_TRY(const pdf::Stream* file, descriptor_file(*font, "FontFile"));
     if (!file) return Unit{};
+    // A program whose glyphs cannot be read (no charstrings found, an encrypted part that
+    // decrypts to nothing readable) has none of the glyphs shown.
     VANTLE_TRY(const Type1Program* program, source_.type1_program(*file));
-    if (program->char_names.empty()) return Unit{};
-    VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+    VANTLE_TRY(const encodings::SimpleFontEncoding* font_enc, encoding(*font));
+    const encodings::SimpleFontEncoding& enc = *font_enc;
     VANTLE_TRY(Widths w, widths(*font));
     for (std::uint8_t b : record.unique_shown_bytes) {
         std::string name;
@@ -446,7 +503,8 @@ PdfResult<Unit> Checks::type3(const FontRecord& record) {
     VANTLE_TRY(const Object* procs_value, entry(*font, "CharProcs"));
     const Dictionary* procs = procs_value ? procs_value->as_dictionary() : nullptr;
     if (!procs) return Unit{};
-    VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+    VANTLE_TRY(const encodings::SimpleFontEncoding* font_enc, encoding(*font));
+    const encodings::SimpleFontEncoding& enc = *font_enc;
     VANTLE_TRY(Widths w, widths(*font));
     for (std::uint8_t b : record.unique_shown_bytes) {
         auto name = enc.glyph_name(b);
@@ -475,22 +533,25 @@ PdfResult<Unit> Checks::cff_type1(const FontRecord& record) {
     if (!record.embedded || !is_simple_type1(record.subtype) || record.unique_shown_bytes.empty()) return Unit{};
     VANTLE_TRY(const Dictionary* font, font_of(record));
     if (!font) return Unit{};
-    VANTLE_TRY(const pdf::Stream* file, descriptor_file(*font, "FontFile3"));
-    if (!file) return Unit{};
-    VANTLE_TRY(std::optional<std::string> file_subtype, entry_name(file->dict, "Subtype"));
-    if (file_subtype != "Type1C") return Unit{};
-    VANTLE_TRY(CachedCffProgram* program, source_.cff_program(*file));
-    const ParsedCffProgram* parsed = program->parsed();
-    if (!parsed) return Unit{};
-    VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+    VANTLE_TRY(const Dictionary* desc, descriptor(*font));
+    if (!desc) return Unit{};
+    VANTLE_TRY(CffFile file, cff_file(*font, *desc, "Type1C"));
+    if (!file.stream) return Unit{};
+    // A program that cannot be read has none of the glyphs shown.
+    CachedCffProgram* program = file.program;
+    const ParsedCffProgram* parsed = program ? program->parsed() : nullptr;
+    VANTLE_TRY(const encodings::SimpleFontEncoding* font_enc, encoding(*font));
+    const encodings::SimpleFontEncoding& enc = *font_enc;
     VANTLE_TRY(Widths w, widths(*font));
     for (std::uint8_t b : record.unique_shown_bytes) {
         std::optional<std::uint16_t> glyph;
-        if (auto name = enc.glyph_name(b)) {
+        if (!parsed) {
+            glyph = std::nullopt;
+        } else if (auto name = enc.glyph_name(b)) {
             if (auto it = parsed->glyph_by_name.find(std::string(*name)); it != parsed->glyph_by_name.end())
                 glyph = it->second;
         }
-        if (!glyph) glyph = parsed->glyph_by_byte[b];
+        if (!glyph && parsed) glyph = parsed->glyph_by_byte[b];
         if (!glyph) {
             fail(summary_.missing_type1_glyphs, record, "has no embedded Type1C glyph for rendered byte " + std::to_string(b));
             continue;
@@ -520,20 +581,18 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
     if (subtype == "CIDFontType0") {
         VANTLE_TRY(const Dictionary* desc, descriptor(*cidfont));
         if (!desc) return Unit{};
-        VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile3"));
-        if (!file) return Unit{};
-        VANTLE_TRY(std::optional<std::string> file_subtype, entry_name(file->dict, "Subtype"));
-        if (file_subtype != "CIDFontType0C") return Unit{};
-        VANTLE_TRY(CachedCffProgram* program, source_.cff_program(*file));
-        const ParsedCffProgram* parsed = program->parsed();
-        if (!parsed) return Unit{};
-        VANTLE_TRY(std::optional<CidWidths> widths, cid_widths(*cidfont));
+        VANTLE_TRY(CffFile file, cff_file(*cidfont, *desc, "CIDFontType0C"));
+        if (!file.stream) return Unit{};
+        // A program that cannot be read has none of the glyphs shown.
+        CachedCffProgram* program = file.program;
+        const ParsedCffProgram* parsed = program ? program->parsed() : nullptr;
+        VANTLE_TRY(const CidWidths* widths, cid_widths(*cidfont));
         for (std::uint16_t cid : record.unique_rendered_cids) {
             if (cid == 0) {
                 fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered CID");
                 continue;
             }
-            auto glyph = cff_glyph_for_cid(*parsed, cid);
+            auto glyph = parsed ? cff_glyph_for_cid(*parsed, cid) : std::nullopt;
             if (!glyph) {
                 fail(summary_.missing_truetype_glyphs, record,
                      "has no embedded CIDFontType0C glyph for rendered CID " + std::to_string(cid));
@@ -549,10 +608,14 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
         return Unit{};
     }
     if (subtype != "CIDFontType2" || !cidfont->has("CIDToGIDMap")) return Unit{};
-    VANTLE_TRY(const pdf::Stream* file, descriptor_file(*cidfont, "FontFile2"));
+    VANTLE_TRY(const Dictionary* desc, descriptor(*cidfont));
+    if (!desc) return Unit{};
+    VANTLE_TRY(const pdf::Stream* file, sfnt_file(*desc));
     if (!file) return Unit{};
-    VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file));
-    if (!program) return Unit{};
+    // A program that cannot be read has none of the glyphs shown: no glyph count.
+    VANTLE_TRY(const std::string name, postscript_name(*cidfont));
+    VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file, name));
+    const std::uint32_t glyph_count = program ? program->glyph_count.value_or(0) : 0;  // 0: none known
     // The map: Identity, or big-endian glyph ids indexed by CID.
     VANTLE_TRY(const Object* map, entry(*cidfont, "CIDToGIDMap"));
     bool identity = false;
@@ -562,7 +625,7 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
     } else if (map && map->as_stream()) {
         VANTLE_TRY(table, source_.program_bytes(*map->as_stream()));
     }
-    VANTLE_TRY(std::optional<CidWidths> widths, cid_widths(*cidfont));
+    VANTLE_TRY(const CidWidths* widths, cid_widths(*cidfont));
     for (std::uint16_t cid : record.unique_rendered_cids) {
         if (cid == 0) {
             fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered CID");
@@ -576,7 +639,7 @@ PdfResult<Unit> Checks::cidfont(const FontRecord& record) {
         }
         if (!glyph) continue;
         if (*glyph == 0) fail(summary_.notdef_glyphs, record, "references the .notdef glyph for a rendered CID");
-        if (!program->glyph_count || *glyph >= *program->glyph_count) {
+        if (*glyph >= glyph_count) {
             fail(summary_.missing_truetype_glyphs, record,
                  "has no embedded CIDFontType2 glyph for rendered CID " + std::to_string(cid));
             continue;
@@ -604,9 +667,9 @@ PdfResult<Unit> Checks::type1_subset_charset(const FontRecord& record) {
     if (!desc) return Unit{};
     VANTLE_TRY(const Object* charset_value, entry(*desc, "CharSet"));
     if (!charset_value || !charset_value->as_string()) return Unit{};
-    const std::vector<std::string> listed = type1_charset_names(*charset_value->as_string());
-    const std::set<std::string, std::less<>> charset(listed.begin(), listed.end());
-    VANTLE_TRY(encodings::SimpleFontEncoding enc, encoding(*font));
+    const std::set<std::string, std::less<>>& charset = charset_names(*charset_value);
+    VANTLE_TRY(const encodings::SimpleFontEncoding* font_enc, encoding(*font));
+    const encodings::SimpleFontEncoding& enc = *font_enc;
     bool failed = false;
     VANTLE_TRY(const pdf::Stream* type1_file, entry_stream(*desc, "FontFile"));
     if (desc->has("FontFile") && type1_file) {
@@ -688,6 +751,9 @@ PdfResult<Unit> Checks::program_cid_set(const FontRecord& record) {
     if (!set) return Unit{};
     VANTLE_TRY(std::string_view bits, source_.program_bytes(*set));
     constexpr std::string_view message = "does not identify every CID present in its embedded font program";
+    // Whether the set holds every CID of the program, worked out once per program, set and map
+    // however many fonts share them.
+    auto& covers = source_.glyph_memo().cid_set_covers_program;
     if (subtype == "CIDFontType0") {
         VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile3"));
         if (!file) return Unit{};
@@ -696,39 +762,53 @@ PdfResult<Unit> Checks::program_cid_set(const FontRecord& record) {
         VANTLE_TRY(CachedCffProgram* program, source_.cff_program(*file));
         const ParsedCffProgram* parsed = program->parsed();
         if (!parsed) return Unit{};
-        for (std::uint32_t cid : cff_program_cids(*parsed)) {
-            if (!cid_set_contains(bits, cid)) {
-                fail(summary_.invalid_cid_subset_cidsets_pdfua1, record, message);
-                break;
+        auto [known, added] = covers.try_emplace({parsed, set, nullptr}, true);
+        if (added) {
+            ++source_.glyph_memo().readings;
+            for (std::uint32_t cid : cff_program_cids(*parsed)) {
+                if (!cid_set_contains(bits, cid)) {
+                    known->second = false;
+                    break;
+                }
             }
         }
+        if (!known->second) fail(summary_.invalid_cid_subset_cidsets_pdfua1, record, message);
         return Unit{};
     }
     VANTLE_TRY(const pdf::Stream* file, entry_stream(*desc, "FontFile2"));
     if (!file) return Unit{};
-    VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file));
+    VANTLE_TRY(const std::string name, postscript_name(*cidfont));
+    VANTLE_TRY(const RawTrueType* program, source_.truetype_program(*file, name));
     if (!program || !program->glyph_count || !cidfont->has("CIDToGIDMap")) return Unit{};
     const std::uint32_t count = *program->glyph_count;
     VANTLE_TRY(const Object* map, entry(*cidfont, "CIDToGIDMap"));
-    if (map && map->as_name() && *map->as_name() == "Identity") {
-        const std::uint32_t last = std::min<std::uint32_t>(count, 65536);
-        for (std::uint32_t cid = 1; cid < last; ++cid) {
-            if (!cid_set_contains(bits, cid)) {
-                fail(summary_.invalid_cid_subset_cidsets_pdfua1, record, message);
-                break;
+    const bool identity = map && map->as_name() && *map->as_name() == "Identity";
+    const pdf::Stream* table_stream = map ? map->as_stream() : nullptr;
+    if (!identity && !table_stream) return Unit{};
+    auto [known, added] = covers.try_emplace({program, set, table_stream}, true);
+    if (added) {
+        ++source_.glyph_memo().readings;
+        if (identity) {
+            const std::uint32_t last = std::min<std::uint32_t>(count, 65536);
+            for (std::uint32_t cid = 1; cid < last; ++cid) {
+                if (!cid_set_contains(bits, cid)) {
+                    known->second = false;
+                    break;
+                }
             }
-        }
-    } else if (map && map->as_stream()) {
-        VANTLE_TRY(std::string_view table, source_.program_bytes(*map->as_stream()));
-        for (std::uint32_t cid = 1; cid <= 65535 && 2u * cid + 2 <= table.size(); ++cid) {
-            const std::uint32_t glyph =
-                (static_cast<unsigned char>(table[2u * cid]) << 8) | static_cast<unsigned char>(table[2u * cid + 1]);
-            if (glyph != 0 && glyph < count && !cid_set_contains(bits, cid)) {
-                fail(summary_.invalid_cid_subset_cidsets_pdfua1, record, message);
-                break;
+        } else {
+            VANTLE_TRY(std::string_view table, source_.program_bytes(*table_stream));
+            for (std::uint32_t cid = 1; cid <= 65535 && 2u * cid + 2 <= table.size(); ++cid) {
+                const std::uint32_t glyph = (static_cast<unsigned char>(table[2u * cid]) << 8) |
+                                            static_cast<unsigned char>(table[2u * cid + 1]);
+                if (glyph != 0 && glyph < count && !cid_set_contains(bits, cid)) {
+                    known->second = false;
+                    break;
+                }
             }
         }
     }
+    if (!known->second) fail(summary_.invalid_cid_subset_cidsets_pdfua1, record, message);
     return Unit{};
 }
 
@@ -766,6 +846,17 @@ std::optional<double> type3_charproc_width(std::string_view procedure) {
     const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), value);
     if (ec != std::errc() || end != first.data() + first.size()) return std::nullopt;
     return value;
+}
+
+const std::set<std::string, std::less<>>& memo_charset_names(GlyphMemo& memo, const pdf::Object& charset) {
+    auto [it, added] = memo.charset_names.try_emplace(&charset);
+    if (added) {
+        ++memo.readings;
+        const std::string* text = charset.as_string();
+        const std::vector<std::string> listed = text ? type1_charset_names(*text) : std::vector<std::string>();
+        it->second.insert(listed.begin(), listed.end());
+    }
+    return it->second;
 }
 
 bool cid_set_contains(std::string_view cid_set, std::uint32_t cid) {
@@ -812,7 +903,11 @@ PdfResult<Unit> inspect_type1_subset_font(GlyphSource& source, const pdf::Dictio
         fail(summary.invalid_type1_subset_charsets, record, "is a Type1 subset without a descriptor /CharSet string");
         return Unit{};
     }
-    std::set<std::string> program_names;
+    // The program's glyph names, .notdef aside, must be exactly the /CharSet's: compared once per
+    // program and /CharSet however many fonts share them.
+    const void* program_key = nullptr;
+    std::function<bool(const std::string&)> has_name;
+    std::size_t names = 0;  // distinct program names other than .notdef
     VANTLE_TRY(const pdf::Stream* type1_file, checks.entry_stream(*desc, "FontFile"));
     bool type1_accepted = false;
     if (type1_file) {
@@ -820,7 +915,9 @@ PdfResult<Unit> inspect_type1_subset_font(GlyphSource& source, const pdf::Dictio
     }
     if (type1_accepted) {
         VANTLE_TRY(const Type1Program* program, source.type1_program(*type1_file));
-        program_names = program->char_names;
+        program_key = program;
+        has_name = [program](const std::string& name) { return program->char_names.contains(name); };
+        names = program->char_names.size() - program->char_names.count(".notdef");
     } else {
         VANTLE_TRY(const pdf::Stream* cff_file, checks.entry_stream(*desc, "FontFile3"));
         if (!cff_file) return Unit{};
@@ -831,15 +928,21 @@ PdfResult<Unit> inspect_type1_subset_font(GlyphSource& source, const pdf::Dictio
         VANTLE_TRY(CachedCffProgram* program, source.cff_program(*cff_file));
         const ParsedCffProgram* parsed = program->parsed();
         if (!parsed) return Unit{};
-        for (const auto& name : parsed->glyph_names)
-            if (name) program_names.insert(*name);
+        program_key = parsed;
+        has_name = [parsed](const std::string& name) { return parsed->glyph_by_name.contains(name); };
+        names = parsed->glyph_by_name.size() - parsed->glyph_by_name.count(".notdef");
     }
-    const std::vector<std::string> listed = type1_charset_names(*charset_value->as_string());
-    std::set<std::string> charset(listed.begin(), listed.end());
-    charset.erase(".notdef");
-    program_names.erase(".notdef");
-    if (program_names.empty()) return Unit{};
-    if (charset != program_names)
+    if (names == 0) return Unit{};
+    auto [known, added] = source.glyph_memo().charset_lists_program.try_emplace({program_key, charset_value}, true);
+    if (added) {
+        ++source.glyph_memo().readings;
+        const std::set<std::string, std::less<>>& charset = checks.charset_names(*charset_value);
+        const std::size_t listed = charset.size() - charset.count(".notdef");
+        known->second = listed == names && std::all_of(charset.begin(), charset.end(), [&](const std::string& name) {
+                            return name == ".notdef" || has_name(name);
+                        });
+    }
+    if (!known->second)
         fail(summary.invalid_type1_charsets_pdfua1, record,
              "has a descriptor /CharSet that omits a glyph from its embedded Type1 program");
     return Unit{};

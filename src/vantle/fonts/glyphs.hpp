@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "vantle/core/errors.hpp"
+#include "vantle/encodings/font_encodings.hpp"
 #include "vantle/fonts/cff.hpp"
 #include "vantle/fonts/cmap.hpp"
 #include "vantle/fonts/inspect.hpp"
@@ -44,6 +48,21 @@ struct CidWidths {
     std::optional<double> width_for(std::uint32_t cid) const;
 };
 
+// What the glyph and Unicode checks work out once per shared object, however many fonts use it:
+// the names of a /CharSet string, whether they all have known Unicode values, whether a /CharSet
+// lists exactly a program's glyphs, a CIDFont's widths, and whether a /CIDSet holds every CID of a
+// program. Keyed by the objects the run's caches hold, so the keys stay valid for the whole
+// inspection.
+struct GlyphMemo {
+    std::map<const pdf::Object*, std::set<std::string, std::less<>>> charset_names;
+    std::map<const pdf::Object*, bool> charset_exempts_unicode;
+    std::map<std::pair<const void*, const pdf::Object*>, bool> charset_lists_program;
+    std::map<const pdf::Dictionary*, CidWidths> cid_widths;
+    // (program, /CIDSet stream, /CIDToGIDMap stream or none for Identity)
+    std::map<std::tuple<const void*, const void*, const void*>, bool> cid_set_covers_program;
+    std::size_t readings = 0;  // entries worked out
+};
+
 // What the glyph checks ask of the font inspection: resolution and the run's once-per-object
 // decoding and program caches.
 class GlyphSource {
@@ -57,10 +76,22 @@ public:
     virtual PdfResult<bool> accepted_program(std::string_view key, const pdf::Stream& stream) = 0;
     virtual PdfResult<const Type1Program*> type1_program(const pdf::Stream& stream) = 0;
     virtual PdfResult<CachedCffProgram*> cff_program(const pdf::Stream& stream) = 0;
-    virtual PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream) = 0;
+    // An sfnt program (FontFile2, FontFile3 /OpenType): of a collection, the font of that
+    // PostScript name, else the first. Null when the data holds no sfnt.
+    virtual PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream,
+                                                           std::string_view postscript_name) = 0;
+    // The CFF table of an OpenType program, read as a bare CFF program; null when it has none.
+    virtual PdfResult<CachedCffProgram*> opentype_cff_program(const pdf::Stream& stream,
+                                                              std::string_view postscript_name) = 0;
     virtual PdfResult<TrueTypeEncodingFacts> truetype_encoding(const pdf::Dictionary& font) = 0;
+    // A simple font's /Encoding, read once per encoding object.
+    virtual PdfResult<const encodings::SimpleFontEncoding*> font_encoding(const pdf::Dictionary& font) = 0;
     virtual PdfResult<std::shared_ptr<const CmapDecoder>> shown_cmap_decoder(const pdf::Object* encoding) = 0;
+    virtual GlyphMemo& glyph_memo() = 0;
 };
+
+// The names of a /CharSet string (a string object), read once per string.
+const std::set<std::string, std::less<>>& memo_charset_names(GlyphMemo& memo, const pdf::Object& charset);
 
 // The glyph inspections over every recorded font, in the inspection's order.
 PdfResult<Unit> inspect_rendered_glyphs(GlyphSource& source, const FontInventory& inventory,

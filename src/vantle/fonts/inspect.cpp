@@ -63,9 +63,12 @@ public:
 
     enum class Kind : std::uint8_t { Sfnt, BareCff };
 
-    bool accepts(std::string_view data, Kind kind) const {
+    bool accepts(std::string_view data, Kind kind) {
         if (!library_ || data.empty() || data.size() > static_cast<std::size_t>(std::numeric_limits<FT_Long>::max()))
             return false;
+        ++opens;
+        std::optional<std::string> opened;
+        if (kind == Kind::Sfnt && (opened = sfnt_for_opening(data))) data = *opened;
         FT_Face face = nullptr;
         if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(data.data()), static_cast<FT_Long>(data.size()),
                                0, &face) != 0)
@@ -81,6 +84,7 @@ public:
         return ok;
     }
     void* library() const { return library_; }
+    std::size_t opens = 0;  // programs handed to FreeType to learn whether it accepts them
 
 private:
     FT_Library library_ = nullptr;
@@ -112,9 +116,13 @@ public:
     // One cache of Type 1 program facts, read by the glyph checks and the Unicode rules.
     PdfResult<const Type1Program*> type1_program(const pdf::Stream& stream) override;
     PdfResult<CachedCffProgram*> cff_program(const pdf::Stream& stream) override;
-    PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream) override;
+    PdfResult<const RawTrueType*> truetype_program(const pdf::Stream& stream, std::string_view postscript_name) override;
+    PdfResult<CachedCffProgram*> opentype_cff_program(const pdf::Stream& stream,
+                                                      std::string_view postscript_name) override;
     PdfResult<TrueTypeEncodingFacts> truetype_encoding(const Dictionary& font) override;
+    PdfResult<const encodings::SimpleFontEncoding*> font_encoding(const Dictionary& font) override;
     PdfResult<std::shared_ptr<const CmapDecoder>> shown_cmap_decoder(const Object* encoding) override;
+    GlyphMemo& glyph_memo() override { return glyph_memo_; }
     // What the Unicode rules borrow (see unicode_rules.hpp).
     PdfResult<std::string_view> font_stream_bytes(const pdf::Stream& stream) override {
         VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
@@ -137,6 +145,9 @@ public:
     PdfResult<Unit> decode_rendered_cids();
     PdfResult<Unit> scan_embedded_cmaps();
     void finish();
+    FontWork work() const {
+        return {reader_.opens, programs_read_, glyph_memo_.readings + shared_readings_};
+    }
 
 private:
     std::size_t depth() const { return limits_.max_reference_depth; }
@@ -166,6 +177,10 @@ private:
     PdfResult<const StreamBytes*> stream_bytes(const pdf::Stream& stream);
     PdfResult<const CmapFacts*> cmap_facts(const pdf::Stream& stream);
     PdfResult<bool> valid_font_program(std::string_view key, const pdf::Stream& stream);
+    // Whether FreeType opens the stream's bytes (decoded, or as stored) as an sfnt; once per stream.
+    PdfResult<bool> sfnt_accepted(const pdf::Stream& stream);
+    // The PostScript name a font dictionary gives its program: /BaseFont without a subset tag.
+    PdfResult<std::string> postscript_name(const Dictionary& font) const;
     PdfResult<bool> font_is_embedded(const Dictionary& font);
     PdfResult<Unit> inspect_font_dictionary(const Dictionary& font, const FontRecord& record);
     PdfResult<std::optional<CidSystemInfo>> cid_system_info(const Dictionary& dict) const override;
@@ -180,7 +195,7 @@ private:
         bool has_3_0 = false;
         bool has_3_1 = false;
     };
-    PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const Dictionary& descriptor);
+    PdfResult<std::optional<CmapSummary>> truetype_cmap_summary(const Dictionary& font, const Dictionary& descriptor);
     PdfResult<bool> differences_are_unicode_compliant(const Dictionary& font, const Dictionary& encoding);
     PdfResult<Unit> inspect_truetype_font(const Dictionary& font, const FontRecord& record);
     PdfResult<Unit> inspect_cid_to_gid_map(const Dictionary& font, const FontRecord& record, std::int64_t mode);
@@ -203,10 +218,21 @@ private:
     // Parsed programs keep views into `streams_` and faces of `reader_`, so they are declared after both.
     std::map<PdfObjectId, std::unique_ptr<Type1Program>> type1_programs_;
     std::map<PdfObjectId, std::unique_ptr<CachedCffProgram>> cff_programs_;
-    std::map<PdfObjectId, std::optional<RawTrueType>> truetype_programs_;
+    std::map<PdfObjectId, std::unique_ptr<TrueTypeFile>> truetype_files_;
+    std::map<PdfObjectId, bool> sfnt_accepted_;
+    // The CFF table of an OpenType program, per font of the program.
+    std::map<const RawTrueType*, std::unique_ptr<CachedCffProgram>> opentype_cff_programs_;
     std::vector<std::unique_ptr<Type1Program>> unkeyed_type1_programs_;
     std::vector<std::unique_ptr<CachedCffProgram>> unkeyed_cff_programs_;
-    std::vector<std::unique_ptr<std::optional<RawTrueType>>> unkeyed_truetype_programs_;
+    std::vector<std::unique_ptr<TrueTypeFile>> unkeyed_truetype_files_;
+    std::size_t programs_read_ = 0;
+    GlyphMemo glyph_memo_;
+    // A simple font's /Encoding, once per encoding object (a font without one reads as empty);
+    // whether an /Encoding dictionary's /Differences name only Adobe glyph names.
+    std::map<const Object*, encodings::SimpleFontEncoding> encodings_;
+    encodings::SimpleFontEncoding no_encoding_;
+    std::map<const Dictionary*, bool> differences_named_;
+    std::size_t shared_readings_ = 0;
     // The decoder of a Type 0 font's /Encoding entry: built once per CMap object, and once per
     // predefined name.
     std::map<PdfObjectId, std::shared_ptr<const CmapDecoder>> cmap_decoders_;
@@ -266,6 +292,7 @@ PdfResult<const Type1Program*> Scanner::type1_program(const pdf::Stream& stream)
             return static_cast<const Type1Program*>(it->second.get());
     }
     VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+    ++programs_read_;
     auto program = std::make_unique<Type1Program>(read_type1_program(bytes->bytes));
     const Type1Program* out = program.get();
     if (stream.id) type1_programs_.emplace(*stream.id, std::move(program));
@@ -278,6 +305,7 @@ PdfResult<CachedCffProgram*> Scanner::cff_program(const pdf::Stream& stream) {
         if (auto it = cff_programs_.find(*stream.id); it != cff_programs_.end()) return it->second.get();
     }
     VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+    ++programs_read_;
     auto program = std::make_unique<CachedCffProgram>(reader_.library(), bytes->bytes);
     CachedCffProgram* out = program.get();
     if (stream.id) cff_programs_.emplace(*stream.id, std::move(program));
@@ -285,22 +313,45 @@ PdfResult<CachedCffProgram*> Scanner::cff_program(const pdf::Stream& stream) {
     return out;
 }
 
-PdfResult<const RawTrueType*> Scanner::truetype_program(const pdf::Stream& stream) {
-    const std::optional<RawTrueType>* view = nullptr;
+PdfResult<const RawTrueType*> Scanner::truetype_program(const pdf::Stream& stream, std::string_view postscript_name) {
+    TrueTypeFile* file = nullptr;
     if (stream.id) {
-        if (auto it = truetype_programs_.find(*stream.id); it != truetype_programs_.end()) view = &it->second;
+        if (auto it = truetype_files_.find(*stream.id); it != truetype_files_.end()) file = it->second.get();
     }
-    if (!view) {
+    if (!file) {
         VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
-        if (stream.id) {
-            view = &truetype_programs_.emplace(*stream.id, RawTrueType::parse(bytes->bytes)).first->second;
-        } else {
-            unkeyed_truetype_programs_.push_back(
-                std::make_unique<std::optional<RawTrueType>>(RawTrueType::parse(bytes->bytes)));
-            view = unkeyed_truetype_programs_.back().get();
-        }
+        ++programs_read_;
+        auto made = std::make_unique<TrueTypeFile>(bytes->bytes);
+        file = made.get();
+        if (stream.id) truetype_files_.emplace(*stream.id, std::move(made));
+        else unkeyed_truetype_files_.push_back(std::move(made));
     }
-    return *view ? &**view : static_cast<const RawTrueType*>(nullptr);
+    return file->font(postscript_name);
+}
+
+PdfResult<CachedCffProgram*> Scanner::opentype_cff_program(const pdf::Stream& stream, std::string_view postscript_name) {
+    VANTLE_TRY(const RawTrueType* font, truetype_program(stream, postscript_name));
+    if (!font || font->cff.empty()) return static_cast<CachedCffProgram*>(nullptr);
+    auto [it, added] = opentype_cff_programs_.try_emplace(font);
+    if (added) it->second = std::make_unique<CachedCffProgram>(reader_.library(), font->cff);
+    return it->second.get();
+}
+
+PdfResult<std::string> Scanner::postscript_name(const Dictionary& font) const {
+    VANTLE_TRY(std::optional<std::string> base, entry_name(font, "BaseFont"));
+    if (!base) return std::string();
+    if (is_subset_font_name(*base)) return base->substr(7);
+    return std::move(*base);
+}
+
+PdfResult<bool> Scanner::sfnt_accepted(const pdf::Stream& stream) {
+    if (stream.id) {
+        if (auto it = sfnt_accepted_.find(*stream.id); it != sfnt_accepted_.end()) return it->second;
+    }
+    VANTLE_TRY(const StreamBytes* bytes, stream_bytes(stream));
+    const bool accepted = reader_.accepts(bytes->bytes, FontReader::Kind::Sfnt);
+    if (stream.id) sfnt_accepted_.emplace(*stream.id, accepted);
+    return accepted;
 }
 
 // The glyph checks read text runs through the same decoders as the rendered CIDs.
@@ -309,21 +360,28 @@ PdfResult<std::shared_ptr<const CmapDecoder>> Scanner::shown_cmap_decoder(const 
 }
 
 // The cmap encoding records of a descriptor's FontFile2 program, when the font reader opens it.
-PdfResult<std::optional<Scanner::CmapSummary>> Scanner::truetype_cmap_summary(const Dictionary& descriptor) {
+// Read once per program (and font of a collection), whatever the number of fonts embedding it.
+PdfResult<std::optional<Scanner::CmapSummary>> Scanner::truetype_cmap_summary(const Dictionary& font,
+                                                                              const Dictionary& descriptor) {
     VANTLE_TRY(const Object* file, entry(descriptor, "FontFile2"));
     const pdf::Stream* stream = file ? file->as_stream() : nullptr;
     if (!stream) return std::optional<CmapSummary>();
-    VANTLE_TRY(const StreamBytes* bytes, stream_bytes(*stream));
-    if (!reader_.accepts(bytes->bytes, FontReader::Kind::Sfnt)) return std::optional<CmapSummary>();
-    VANTLE_TRY(const RawTrueType* program, truetype_program(*stream));
+    VANTLE_TRY(const bool accepted, sfnt_accepted(*stream));
+    if (!accepted) return std::optional<CmapSummary>();
+    VANTLE_TRY(const std::string name, postscript_name(font));
+    VANTLE_TRY(const RawTrueType* program, truetype_program(*stream, name));
     if (!program || !program->cmap) return std::optional<CmapSummary>();
-    CmapSummary out;
-    out.records = program->cmap_records.size();
-    for (const CmapRecord& r : program->cmap_records) {
-        out.has_3_0 = out.has_3_0 || (r.platform == 3 && r.encoding == 0);
-        out.has_3_1 = out.has_3_1 || (r.platform == 3 && r.encoding == 1);
-    }
-    return std::optional<CmapSummary>(out);
+    return std::optional<CmapSummary>(CmapSummary{program->cmap_records.size(), program->has_cmap_3_0,
+                                                  program->has_cmap_3_1});
+}
+
+PdfResult<const encodings::SimpleFontEncoding*> Scanner::font_encoding(const Dictionary& font) {
+    VANTLE_TRY(const Object* encoding, entry(font, "Encoding"));
+    if (!encoding) return &no_encoding_;
+    if (auto it = encodings_.find(encoding); it != encodings_.end()) return &it->second;
+    ++shared_readings_;
+    VANTLE_TRY(encodings::SimpleFontEncoding read, encodings::simple_font_encoding(&document_, font, depth()));
+    return &encodings_.emplace(encoding, std::move(read)).first->second;
 }
 
 PdfResult<TrueTypeEncodingFacts> Scanner::truetype_encoding(const Dictionary& font) {
@@ -348,26 +406,32 @@ PdfResult<TrueTypeEncodingFacts> Scanner::truetype_encoding(const Dictionary& fo
 PdfResult<bool> Scanner::differences_are_unicode_compliant(const Dictionary& font, const Dictionary& encoding) {
     VANTLE_TRY(const Object* differences, entry(encoding, "Differences"));
     if (!differences || differences->is_null()) return true;
-    const pdf::Array* array = differences->as_array();
-    if (!array || array->empty()) return false;
-    bool named = false;
-    for (const ObjectPtr& element : *array) {
-        if (element->is_integer()) continue;
-        VANTLE_TRY(const Object* value, resolve(element.get()));
-        const std::string* name = value ? value->as_name() : nullptr;
-        if (!name || !encodings::is_adobe_glyph_name(*name)) return false;
-        named = true;
+    // The names are read once per /Encoding dictionary, however many fonts share it.
+    auto [known, added] = differences_named_.try_emplace(&encoding, false);
+    if (added) {
+        ++shared_readings_;
+        const pdf::Array* array = differences->as_array();
+        bool named = false;
+        bool adobe = array != nullptr;
+        for (std::size_t i = 0; adobe && i < array->size(); ++i) {
+            const ObjectPtr& element = (*array)[i];
+            if (element->is_integer()) continue;
+            VANTLE_TRY(const Object* value, resolve(element.get()));
+            const std::string* name = value ? value->as_name() : nullptr;
+            adobe = name && encodings::is_adobe_glyph_name(*name);
+            named = true;
+        }
+        known->second = adobe && named;
     }
-    if (!named) return false;
+    if (!known->second) return false;
     VANTLE_TRY(const Dictionary* descriptor, entry_dictionary(font, "FontDescriptor"));
     if (!descriptor) return true;
     VANTLE_TRY(const Object* file, entry(*descriptor, "FontFile2"));
     const pdf::Stream* stream = file ? file->as_stream() : nullptr;
     if (!stream) return true;
-    VANTLE_TRY(const RawTrueType* program, truetype_program(*stream));
-    if (!program || !program->cmap) return false;
-    return std::any_of(program->cmap_records.begin(), program->cmap_records.end(),
-                       [](const CmapRecord& r) { return r.platform == 3 && r.encoding == 1; });
+    VANTLE_TRY(const std::string name, postscript_name(font));
+    VANTLE_TRY(const RawTrueType* program, truetype_program(*stream, name));
+    return program && program->cmap && program->has_cmap_3_1;
 }
 
 PdfResult<Unit> Scanner::inspect_truetype_font(const Dictionary& font, const FontRecord& record) {
@@ -380,7 +444,7 @@ PdfResult<Unit> Scanner::inspect_truetype_font(const Dictionary& font, const Fon
     VANTLE_TRY(TrueTypeEncodingFacts encoding, truetype_encoding(font));
     if (symbolic) {
         if (encoding.name) fail(summary.invalid_symbolic_truetype_encodings, record, "is symbolic but specifies an /Encoding");
-        VANTLE_TRY(std::optional<CmapSummary> cmaps, truetype_cmap_summary(*descriptor));
+        VANTLE_TRY(std::optional<CmapSummary> cmaps, truetype_cmap_summary(font, *descriptor));
         if (cmaps && cmaps->records != 1) {
             const std::string message = "is symbolic but its embedded TrueType program contains " +
                                         std::to_string(cmaps->records) + " cmap subtables";
@@ -392,7 +456,7 @@ PdfResult<Unit> Scanner::inspect_truetype_font(const Dictionary& font, const Fon
     VANTLE_TRY(const bool embedded, font_is_embedded(font));
     std::optional<CmapSummary> cmaps;
     if (descriptor) {
-        VANTLE_TRY(cmaps, truetype_cmap_summary(*descriptor));
+        VANTLE_TRY(cmaps, truetype_cmap_summary(font, *descriptor));
     }
     if (embedded && cmaps && ((cmaps->has_3_0 && cmaps->records < 2) || (!cmaps->has_3_0 && cmaps->records == 0))) {
         fail(summary.invalid_nonsymbolic_truetype_cmaps, record,
@@ -456,13 +520,14 @@ PdfResult<bool> Scanner::valid_font_program(std::string_view key, const pdf::Str
         if (key == "FontFile") {
             ok = accepted_type1_program(data);
         } else if (key == "FontFile2") {
-            ok = reader_.accepts(data, FontReader::Kind::Sfnt);
+            VANTLE_TRY(ok, sfnt_accepted(stream));
         } else {
             VANTLE_TRY(std::optional<std::string> subtype, entry_name(stream.dict, "Subtype"));
             if (subtype == "Type1C" || subtype == "CIDFontType0C")
                 ok = reader_.accepts(data, FontReader::Kind::BareCff);
-            else if (subtype == "OpenType")
-                ok = reader_.accepts(data, FontReader::Kind::Sfnt);
+            else if (subtype == "OpenType") {
+                VANTLE_TRY(ok, sfnt_accepted(stream));
+            }
         }
     }
     if (stream.id) accepted_[{*stream.id, key}] = ok;
@@ -822,7 +887,7 @@ bool accepted_type1_program(std::string_view data) {
 
 PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input) { return inspect(input, nullptr); }
 
-PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory* inventory) {
+PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory* inventory, FontWork* work) {
     Scanner scanner(input);
     if (input.font_details != InspectionNeed::NotApplicable) {
         for (const content::FontUse& use : input.content.fonts) {
@@ -838,6 +903,7 @@ PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory
         scanner.finish();
     }
     if (inventory) *inventory = std::move(scanner.inventory);
+    if (work) *work = scanner.work();
     return std::move(scanner.summary);
 }
 

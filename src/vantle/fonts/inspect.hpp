@@ -56,9 +56,23 @@ struct FontInventory {
     std::map<pdf::ResourceKey, FontRecord> fonts;
 };
 
+// What reading the embedded programs and the objects fonts share cost: how often FreeType was
+// handed a program to learn whether it accepts it, how many program readings were made (Type 1,
+// CFF, sfnt), and how many shared objects the glyph and encoding checks read (/CharSet strings,
+// CIDFont widths, /Encoding entries) or compared with a program. All grow with the number of such
+// objects, never with the number of fonts using them.
+struct FontWork {
+    std::size_t reader_opens = 0;
+    std::size_t programs_read = 0;
+    std::size_t shared_readings = 0;
+    bool operator==(const FontWork&) const = default;
+};
+
 PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input);
-// As `inspect`, also handing back the inventory (for tests and for the later font checks).
-PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory* inventory);
+// As `inspect`, also handing back the inventory (for tests and for the later font checks) and
+// what reading the programs cost.
+PdfResult<FontEmbeddingSummary> inspect(const InspectInput& input, FontInventory* inventory,
+                                        FontWork* work = nullptr);
 
 // Subset tag: six capitals and a '+'.
 bool is_subset_font_name(std::string_view name);

@@ -110,21 +110,30 @@ PdfResult<bool> Checker::exempt(const Dictionary& font, const FontRecord& record
     }
     const bool type1 = subtype == "Type1" || subtype == "MMType1";
     if (!type1 && subtype != "TrueType" && subtype != "Type3") return false;
-    VANTLE_TRY(encodings::SimpleFontEncoding encoding, encodings::simple_font_encoding(&document_, font, depth()));
+    VANTLE_TRY(const encodings::SimpleFontEncoding* read_encoding, resources_.font_encoding(font));
+    const encodings::SimpleFontEncoding& encoding = *read_encoding;
     if (encoding.differences.empty() && encoding.base && *encoding.base != PredefinedEncoding::Standard) return true;
     if (!type1) return false;
 
-    std::vector<std::string> charset;
     VANTLE_TRY(const Object* descriptor_object, resolve(font.get("FontDescriptor")));
     if (const Dictionary* descriptor = descriptor_object ? descriptor_object->as_dictionary() : nullptr) {
         VANTLE_TRY(const Object* value, resolve(descriptor->get("CharSet")));
-        if (const std::string* s = value ? value->as_string() : nullptr) charset = type1_charset_names(*s);
-    }
-    if (!charset.empty()) {
-        if (std::all_of(charset.begin(), charset.end(), is_standard_encoding_name)) return true;
-        if (std::all_of(charset.begin(), charset.end(),
-                        [](const std::string& n) { return encodings::is_symbol_glyph_name(n); }))
-            return true;
+        if (value && value->as_string()) {
+            // Whether the /CharSet names only glyphs with known Unicode values: once per string,
+            // however many fonts share its descriptor.
+            GlyphMemo& memo = resources_.glyph_memo();
+            auto [known, added] = memo.charset_exempts_unicode.try_emplace(value, false);
+            if (added) {
+                ++memo.readings;
+                const std::set<std::string, std::less<>>& charset = memo_charset_names(memo, *value);
+                known->second = !charset.empty() &&
+                                (std::all_of(charset.begin(), charset.end(), is_standard_encoding_name) ||
+                                 std::all_of(charset.begin(), charset.end(), [](const std::string& n) {
+                                     return encodings::is_symbol_glyph_name(n);
+                                 }));
+            }
+            if (known->second) return true;
+        }
     }
     bool any = false;
     for (std::uint8_t byte : record.unique_shown_bytes) {

@@ -13,7 +13,9 @@
 #include "vantle/core/errors.hpp"
 #include "vantle/core/limits.hpp"
 #include "vantle/core/object_id.hpp"
+#include "vantle/encodings/font_encodings.hpp"
 #include "vantle/fonts/cmap.hpp"
+#include "vantle/fonts/glyphs.hpp"
 #include "vantle/fonts/inspect.hpp"
 #include "vantle/fonts/summary.hpp"
 #include "vantle/fonts/type1_program.hpp"
@@ -33,6 +35,10 @@ public:
     // The facts of an embedded Type 1 program (FontFile).
     virtual PdfResult<const Type1Program*> type1_program(const pdf::Stream& stream) = 0;
     virtual PdfResult<std::optional<CidSystemInfo>> cid_system_info(const pdf::Dictionary& dict) const = 0;
+    // A simple font's /Encoding, read once per encoding object.
+    virtual PdfResult<const encodings::SimpleFontEncoding*> font_encoding(const pdf::Dictionary& font) = 0;
+    // What is worked out once per shared object (/CharSet names and verdicts).
+    virtual GlyphMemo& glyph_memo() = 0;
 };
 
 struct UnicodeRulesInput {

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "content/walk_fixtures.hpp"
+#include "fonts/program_fixtures.hpp"
 #include "vantle/fonts/inspect.hpp"
 
 namespace f = vantle::fonts;
 using content_test::PdfBuilder;
+
+namespace vantle::fonts {
+void PrintTo(const FontWork& w, std::ostream* os) {
+    *os << "{reader_opens " << w.reader_opens << ", programs_read " << w.programs_read << ", shared_readings "
+        << w.shared_readings << "}";
+}
+}  // namespace vantle::fonts
 
 namespace {
 
@@ -20,14 +29,14 @@ struct Inspected {
 };
 
 // One page showing text with font /F1 (and /F2 when given) out of `fonts`, plus extra objects.
-Inspected run(const PdfBuilder& b, const vantle::SafetyLimits& limits = {}) {
+Inspected run(const PdfBuilder& b, const vantle::SafetyLimits& limits = {}, f::FontWork* work = nullptr) {
     Inspected out;
     auto loaded = content_test::load(b, limits);
     if (!loaded.document) return out;
     auto walked = content_test::walk(loaded, limits);
     EXPECT_TRUE(walked.ok());
     if (!walked.ok()) return out;
-    auto summary = f::inspect({*loaded.document, limits, walked.value()}, &out.inventory);
+    auto summary = f::inspect({*loaded.document, limits, walked.value()}, &out.inventory, work);
     EXPECT_TRUE(summary.ok()) << (summary.ok() ? "" : summary.error().to_string());
     if (summary.ok()) out.summary = std::move(summary).value();
     return out;
@@ -448,4 +457,60 @@ TEST(FontInventory, ShownTextBoundedAcrossPages) {
     // Text without a marked-content id is one run whatever the number of pages showing it.
     ASSERT_EQ(type0.text_runs.size(), 1u);
     EXPECT_EQ(type0.text_runs[0].repeats, 200u);
+}
+
+// Fonts sharing programs, descriptors, an /Encoding and a CIDFont: each font gets its own
+// findings, while what is read of the shared objects is read once, as for a single font.
+TEST(FontInventory, SharedProgramsReadOncePerProgram) {
+    using namespace font_test;
+    const std::string sfnt_program = sfnt(truetype_tables(cmap({{3, 1, format4(0x41, 1)}})));
+    const std::string type1 = type1_program({{".notdef", hsbw(0, 250)}, {"A", hsbw(0, 500)}, {"B", hsbw(0, 500)}});
+    auto document = [&](int copies) {
+        std::string fonts, content = "BT ";
+        for (int i = 0; i < copies; ++i) {
+            const std::string n = std::to_string(i);
+            fonts += "/T" + n + " " + std::to_string(100 + i) + " 0 R /P" + n + " " + std::to_string(300 + i) +
+                     " 0 R /Z" + n + " " + std::to_string(500 + i) + " 0 R ";
+            content += "/T" + n + " 1 Tf (AB) Tj /P" + n + " 1 Tf (AB) Tj /Z" + n + " 1 Tf <00010002> Tj ";
+        }
+        PdfBuilder b = content_test::single_page(content + "ET", "<< /Font << " + fonts + ">> >>");
+        for (int i = 0; i < copies; ++i) {
+            b.object(100 + i, "<< /Type /Font /Subtype /TrueType /BaseFont /Fixture /FirstChar 65 /LastChar 66 "
+                              "/Widths [500 500] /Encoding 12 0 R /FontDescriptor 10 0 R >>");
+            b.object(300 + i, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Test /FirstChar 65 /LastChar 66 "
+                              "/Widths [500 500] /Encoding 12 0 R /FontDescriptor 20 0 R >>");
+            b.object(500 + i, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Fixture /Encoding /Identity-H "
+                              "/DescendantFonts [30 0 R] >>");
+        }
+        b.object(10, "<< /Type /FontDescriptor /FontName /Fixture /Flags 32 /FontFile2 11 0 R >>");
+        b.stream(11, "", sfnt_program);
+        b.object(12, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /A /B] >>");
+        b.object(20, "<< /Type /FontDescriptor /FontName /ABCDEF+Test /Flags 32 /CharSet (/A/B) /FontFile 21 0 R >>");
+        b.stream(21, "", type1);
+        b.object(30, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Fixture /CIDToGIDMap /Identity "
+                     "/W [1 [500 500]] /FontDescriptor 31 0 R "
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+        b.object(31, "<< /Type /FontDescriptor /FontName /ABCDEF+Fixture /Flags 4 /FontFile2 11 0 R /CIDSet 32 0 R >>");
+        b.stream(32, "", std::string(1, '\x60'));  // CIDs 1 and 2
+        return b;
+    };
+    f::FontWork one, many;
+    const Inspected single = run(document(1), {}, &one);
+    const Inspected shared = run(document(40), {}, &many);
+    EXPECT_EQ(one.reader_opens, 1u);   // the sfnt program, once
+    EXPECT_EQ(one.programs_read, 2u);  // the sfnt and the Type 1 program
+    EXPECT_GT(one.shared_readings, 0u);
+    EXPECT_EQ(many, one);
+    // Byte 66 has no glyph in the TrueType program: every TrueType font reports it.
+    EXPECT_EQ(texts(single.summary.missing_truetype_glyphs),
+              std::vector<std::string>{"font object 100 0 has no embedded TrueType glyph for rendered byte 66"});
+    EXPECT_EQ(shared.summary.missing_truetype_glyphs.size(), 40u);
+    EXPECT_EQ(shared.summary.notdef_glyphs.size(), 40u);
+    for (const Inspected* r : {&single, &shared}) {
+        EXPECT_TRUE(r->summary.missing_type1_glyphs.empty());
+        EXPECT_TRUE(r->summary.inconsistent_truetype_widths.empty());
+        EXPECT_TRUE(r->summary.invalid_type1_charsets_pdfua1.empty());
+        EXPECT_TRUE(r->summary.invalid_cid_subset_cidsets_pdfua1.empty());
+        EXPECT_TRUE(r->summary.invalid_nonsymbolic_truetype_encodings_pdfa2.empty());
+    }
 }

@@ -7,22 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fonts/program_fixtures.hpp"
 #include "vantle/fonts/cff.hpp"
 #include "vantle/fonts/truetype.hpp"
 #include "vantle/fonts/type1_program.hpp"
 
 namespace f = vantle::fonts;
+using namespace font_test;
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
-
-std::string be16(std::uint32_t v) { return bytes({static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)}); }
-std::string be32(std::uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
 
 // A CFF INDEX with 1-byte offsets (or 2-byte when the data is longer).
 std::string cff_index(const std::vector<std::string>& elements) {
@@ -42,10 +35,11 @@ std::string cff_index(const std::vector<std::string>& elements) {
 // A DICT integer operand in its 5-byte form, so that offsets can be patched without moving bytes.
 std::string op29(std::int32_t v) { return bytes({29}) + be32(static_cast<std::uint32_t>(v)); }
 
-// A CID-keyed program: two glyphs with the given charstrings, one FD whose Private DICT holds
-// `private_dict`, and an optional FontMatrix (DICT bytes) in the Top DICT.
-std::string cid_program(const std::vector<std::string>& charstrings, const std::string& private_dict,
-                        const std::string& font_matrix = "") {
+// A CID-keyed program: the given charstrings, one FD per Private DICT (in `privates`), the glyphs'
+// FDs as the FDSelect bytes say (format 0, all in FD 0, when empty), and an optional FontMatrix
+// (DICT bytes) in the Top DICT.
+std::string cid_program_fds(const std::vector<std::string>& charstrings, const std::vector<std::string>& privates,
+                            std::string fd_select = "", const std::string& font_matrix = "") {
     const std::string header = bytes({1, 0, 4, 1});
     const std::string names = cff_index({"Test"});
     const std::string strings = cff_index({});
@@ -59,56 +53,24 @@ std::string cid_program(const std::vector<std::string>& charstrings, const std::
     const std::size_t top_index_size = cff_index({top(0, 0, 0)}).size();
     const std::size_t body = header.size() + names.size() + top_index_size + strings.size() + gsubrs.size();
     const std::string cs_index = cff_index(charstrings);
-    const std::string fd_select = bytes({0}) + std::string(charstrings.size(), '\0');
-    const std::size_t private_at = body + cs_index.size() + fd_select.size();
-    const std::string font_dict = op29(static_cast<std::int32_t>(private_dict.size())) +
-                                  op29(static_cast<std::int32_t>(private_at)) + bytes({18});
-    const std::string private_part = private_dict;
+    if (fd_select.empty()) fd_select = bytes({0}) + std::string(charstrings.size(), '\0');
+    std::size_t private_at = body + cs_index.size() + fd_select.size();
+    std::vector<std::string> font_dicts;
+    std::string private_part;
+    for (const std::string& private_dict : privates) {
+        font_dicts.push_back(op29(static_cast<std::int32_t>(private_dict.size())) +
+                             op29(static_cast<std::int32_t>(private_at + private_part.size())) + bytes({18}));
+        private_part += private_dict;
+    }
     const std::size_t fd_array_at = private_at + private_part.size();
     const std::string top_dict = top(body, fd_array_at, body + cs_index.size());
     return header + names + cff_index({top_dict}) + strings + gsubrs + cs_index + fd_select + private_part +
-           cff_index({font_dict});
+           cff_index(font_dicts);
 }
 
-// eexec and charstring encryption (the inverse of the published decryption).
-std::string encrypt(const std::string& plain, std::uint16_t r) {
-    std::string out;
-    for (char p : plain) {
-        const auto c = static_cast<unsigned char>(static_cast<unsigned char>(p) ^ (r >> 8));
-        out += static_cast<char>(c);
-        r = static_cast<std::uint16_t>((c + r) * 52845u + 22719u);
-    }
-    return out;
-}
-
-struct Glyph {
-    std::string name;
-    std::string charstring;  // plain charstring bytes
-    std::string procedure = "RD";
-};
-
-// A Type 1 program with the given glyphs; the charstrings are encrypted unless lenIV is -1.
-std::string type1_program(const std::vector<Glyph>& glyphs, int len_iv = 4, const std::string& encoding =
-                                                                                 "/Encoding StandardEncoding def\n") {
-    std::string clear = "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\n" + encoding + "currentfile eexec\n";
-    std::string priv = "dup /Private 8 dict dup begin\n/lenIV " + std::to_string(len_iv) +
-                       " def\n/CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
-    for (const Glyph& g : glyphs) {
-        const std::string stored = len_iv < 0 ? g.charstring : encrypt(std::string(len_iv, 'x') + g.charstring, 4330);
-        priv += "/" + g.name + " " + std::to_string(stored.size()) + " " + g.procedure + " " + stored + " ND\n";
-    }
-    priv += "end\nend\nmark currentfile closefile\n";
-    return clear + encrypt("abcd" + priv, 55665);
-}
-
-std::string hsbw(int sb, int width) {
-    // Numbers in the 2-byte forms (247–254) where they do not fit a byte.
-    auto number = [](int v) {
-        if (v >= -107 && v <= 107) return bytes({v + 139});
-        const int w = v - 108;
-        return bytes({247 + w / 256, w % 256});
-    };
-    return number(sb) + number(width) + bytes({13, 14});
+std::string cid_program(const std::vector<std::string>& charstrings, const std::string& private_dict,
+                        const std::string& font_matrix = "") {
+    return cid_program_fds(charstrings, {private_dict}, "", font_matrix);
 }
 
 }  // namespace
@@ -334,59 +296,6 @@ TEST(Type1Program, DamagedProgramsGiveWhatTheyCan) {
     EXPECT_FALSE(f::parse_ascii_integer("RD"));
 }
 
-namespace {
-
-// An sfnt with the given tables (tags sorted by the caller).
-std::string sfnt(const std::map<std::string, std::string>& tables) {
-    std::string out = be32(0x00010000) + be16(static_cast<std::uint32_t>(tables.size())) + be16(0) + be16(0) + be16(0);
-    std::size_t offset = 12 + 16 * tables.size();
-    std::string data;
-    for (const auto& [tag, body] : tables) {
-        out += tag + be32(0) + be32(static_cast<std::uint32_t>(offset + data.size())) +
-               be32(static_cast<std::uint32_t>(body.size()));
-        data += body;
-        while (data.size() % 4) data += '\0';
-    }
-    return out + data;
-}
-
-std::string head(int units_per_em) {
-    std::string h(54, '\0');
-    h.replace(18, 2, be16(static_cast<std::uint32_t>(units_per_em)));
-    return h;
-}
-std::string hhea(int metrics) {
-    std::string h(36, '\0');
-    h.replace(34, 2, be16(static_cast<std::uint32_t>(metrics)));
-    return h;
-}
-std::string maxp(int glyphs) { return be32(0x00005000) + be16(static_cast<std::uint32_t>(glyphs)); }
-
-// Format 4 with one segment [first, first + n) mapped to glyphs 1.., plus the 0xFFFF segment.
-std::string format4(std::uint32_t first, std::uint32_t n) {
-    const std::uint32_t delta = (0x10000 + 1 - first) & 0xFFFF;
-    return be16(4) + be16(32) + be16(0) + be16(4) + be16(4) + be16(1) + be16(0) + be16(first + n - 1) + be16(0xFFFF) +
-           be16(0) + be16(first) + be16(0xFFFF) + be16(delta) + be16(1) + be16(0) + be16(0);
-}
-std::string format0(std::uint8_t code, std::uint8_t glyph) {
-    std::string t = be16(0) + be16(262) + be16(0) + std::string(256, '\0');
-    t[6 + code] = static_cast<char>(glyph);
-    return t;
-}
-std::string cmap(const std::vector<std::tuple<int, int, std::string>>& subtables) {
-    std::string out = be16(0) + be16(static_cast<std::uint32_t>(subtables.size()));
-    std::size_t offset = 4 + 8 * subtables.size();
-    std::string data;
-    for (const auto& [platform, encoding, body] : subtables) {
-        out += be16(static_cast<std::uint32_t>(platform)) + be16(static_cast<std::uint32_t>(encoding)) +
-               be32(static_cast<std::uint32_t>(offset + data.size()));
-        data += body;
-    }
-    return out + data;
-}
-
-}  // namespace
-
 TEST(TrueTypeView, TablesAdvancesAndCmapLookups) {
     // Three glyphs; two long metrics (500, 600), the third repeats the last advance.
     const std::string program = sfnt({{"cmap", cmap({{1, 0, format0(0x41, 2)}, {3, 1, format4(0x41, 2)},
@@ -451,4 +360,219 @@ TEST(TrueTypeView, CmapFormatsAndDamage) {
     auto empty = f::RawTrueType::parse(be32(0x00010000) + be16(0xFFFF) + std::string(6, '\0'));
     ASSERT_TRUE(empty);
     EXPECT_FALSE(empty->glyph_count);
+}
+
+namespace {
+
+// The lookups as written: the first format 4 segment whose end is not below the code, the first
+// format 12/13 group holding it.
+std::optional<std::uint32_t> first_segment_glyph(const std::vector<Segment>& segments, std::uint32_t code) {
+    for (const Segment& s : segments) {
+        if (code > s.end) continue;
+        if (code < s.start) return std::nullopt;
+        const std::uint32_t glyph = (code + s.delta) & 0xFFFF;
+        return glyph == 0 ? std::nullopt : std::optional<std::uint32_t>(glyph);
+    }
+    return std::nullopt;
+}
+std::optional<std::uint32_t> first_group_glyph(
+    const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>& groups, std::uint32_t code,
+    bool constant) {
+    for (const auto& [start, end, glyph] : groups) {
+        if (code < start || code > end) continue;
+        const std::uint32_t g = constant ? glyph : glyph + (code - start);
+        return g == 0 ? std::nullopt : std::optional<std::uint32_t>(g);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A subtable's segments and groups are searched, not walked; the answers stay those of the first
+// segment or group, whatever their order or overlaps.
+TEST(TrueTypeView, CmapSearchAgreesWithTheFirstMatch) {
+    struct Case4 {
+        const char* name;
+        std::vector<Segment> segments;
+    };
+    const std::vector<Case4> format4_cases = {
+        {"ascending", {{0x20, 0x2F, 1}, {0x41, 0x5A, 2}, {0xFFFF, 0xFFFF, 1}}},
+        // A segment whose end is lower than an earlier one is never reached; a code between an end
+        // and the next start finds nothing even when a later segment covers it.
+        {"ends out of order", {{0x40, 0x60, 5}, {0x30, 0x50, 9}, {0x70, 0x80, 1}, {0x61, 0x90, 3}, {0xFFFF, 0xFFFF, 1}}},
+        {"glyph 0 through the delta", {{0x41, 0x43, 0xFFBF}, {0xFFFF, 0xFFFF, 1}}},
+    };
+    for (const Case4& c : format4_cases) {
+        SCOPED_TRACE(c.name);
+        const std::string table = format4_segments(c.segments);
+        for (std::uint32_t code = 0; code < 0x100; ++code)
+            EXPECT_EQ(f::cmap_glyph_index(table, code), first_segment_glyph(c.segments, code)) << code;
+        EXPECT_FALSE(f::cmap_glyph_index(table, 0x10041));
+    }
+    using Groups = std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>>;
+    struct Case12 {
+        const char* name;
+        Groups groups;
+    };
+    const std::vector<Case12> format12_cases = {
+        {"sorted", {{0x20, 0x2F, 1}, {0x41, 0x5A, 20}, {0x10000, 0x10010, 50}}},
+        {"overlapping", {{0x40, 0x60, 5}, {0x30, 0x50, 100}, {0x45, 0x46, 200}, {0x55, 0x70, 300}}},
+        {"out of order", {{0x80, 0x90, 7}, {0x20, 0x30, 8}, {0x25, 0x85, 9}, {0x50, 0x40, 10}}},
+        {"up to the last code", {{0xFFFFFFF0, 0xFFFFFFFF, 3}, {0x41, 0x41, 4}}},
+    };
+    for (const Case12& c : format12_cases) {
+        SCOPED_TRACE(c.name);
+        for (int format : {12, 13}) {
+            const std::string table = format12(c.groups, format);
+            std::vector<std::uint32_t> codes;
+            for (std::uint32_t code = 0; code < 0x100; ++code) codes.push_back(code);
+            for (std::uint32_t code : {0x10000u, 0x10008u, 0x10011u, 0xFFFFFFEFu, 0xFFFFFFF0u, 0xFFFFFFFFu})
+                codes.push_back(code);
+            for (std::uint32_t code : codes)
+                EXPECT_EQ(f::cmap_glyph_index(table, code), first_group_glyph(c.groups, code, format == 13))
+                    << format << " " << code;
+        }
+    }
+}
+
+// One subtable listed by thousands of records of every kind is read once, and each code costs one
+// visit to it (two for the symbolic lookup), asked once per program however often it is asked.
+TEST(TrueTypeView, SubtableSharedByRecordsIsReadOnce) {
+    std::vector<Segment> segments;
+    for (std::uint32_t i = 0; i < 2000; ++i) segments.push_back({0x1000 + 2 * i, 0x1000 + 2 * i, (1 + i - 0x1000 - 2 * i)});
+    segments.push_back({0xFFFF, 0xFFFF, 1});
+    std::vector<std::pair<int, int>> records;
+    const std::pair<int, int> kinds[] = {{3, 1}, {0, 3}, {1, 0}, {3, 0}};
+    for (int i = 0; i < 3000; ++i) records.push_back(kinds[i % 4]);
+    auto tt = f::RawTrueType::parse(sfnt({{"cmap", shared_cmap(records, format4_segments(segments))}, {"maxp", maxp(2001)}}));
+    ASSERT_TRUE(tt);
+    EXPECT_EQ(tt->cmap_records.size(), 3000u);
+    EXPECT_EQ(tt->cmap_subtables_read(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t code = 0x1000; code < 0x1000 + 4000; ++code) {
+            const std::optional<std::uint32_t> expected =
+                code % 2 == 0 ? std::optional<std::uint32_t>((code - 0x1000) / 2 + 1) : std::nullopt;
+            ASSERT_EQ(tt->glyph_index(code), expected) << code;
+        }
+        for (int b = 0; b < 256; ++b) ASSERT_FALSE(tt->glyph_index_for_symbolic_byte(static_cast<std::uint8_t>(b)));
+    }
+    EXPECT_LE(tt->cmap_lookup_steps(), 4000u + 2 * 256u);
+}
+
+// Records pointing into one another's bytes may each be a subtable of the whole table's size: what
+// is read of them together stays within the cmap's size, and the rest map nothing.
+TEST(TrueTypeView, OverlappingSubtablesReadWithinTheCmapSize) {
+    // Three format 4 subtables two bytes apart: each one's header is the next one's format, length
+    // and segment count, and all three have 300 segments over the same arrays.
+    const std::uint32_t segs_x2 = 600;
+    std::string subtables = be16(4) + be16(4) + be16(4) + be16(segs_x2) + be16(segs_x2) + be16(segs_x2) + be16(0);
+    subtables += std::string(8 * 300 + 8, '\0');
+    std::string table = be16(0) + be16(3);
+    const std::uint32_t first = 4 + 3 * 8;
+    for (std::uint32_t i = 0; i < 3; ++i) table += be16(3) + be16(1) + be32(first + 2 * i);
+    table += subtables;
+    auto tt = f::RawTrueType::parse(sfnt({{"cmap", table}, {"maxp", maxp(3)}}));
+    ASSERT_TRUE(tt);
+    EXPECT_EQ(tt->cmap_records.size(), 3u);
+    EXPECT_EQ(tt->cmap_subtables_read(), 1u);
+    EXPECT_FALSE(tt->glyph_index(0x41));
+}
+
+// A collection (ttcf) gives its first font, or the one whose PostScript name the font dictionary
+// names; each member is read once.
+TEST(TrueTypeView, CollectionMembers) {
+    auto member = [](const std::string& name, std::uint32_t code, int glyphs) {
+        return std::map<std::string, std::string>{
+            {"cmap", cmap({{3, 1, format4(code, 1)}})}, {"maxp", maxp(glyphs)}, {"name", name_table(name)}};
+    };
+    const std::string ttc = collection({member("First-Regular", 0x41, 3), member("Second-Bold", 0x42, 5)});
+    auto first = f::RawTrueType::parse(ttc);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->glyph_count, 3u);
+    EXPECT_EQ(first->glyph_index(0x41), 1u);
+    EXPECT_FALSE(first->glyph_index(0x42));
+
+    f::TrueTypeFile file(ttc);
+    const f::RawTrueType* second = file.font("Second-Bold");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->glyph_count, 5u);
+    EXPECT_EQ(second->glyph_index(0x42), 1u);
+    EXPECT_EQ(file.font("Second-Bold"), second);
+    ASSERT_NE(file.font("First-Regular"), nullptr);
+    EXPECT_EQ(file.font("First-Regular")->glyph_count, 3u);
+    EXPECT_EQ(file.font("Missing"), file.font("First-Regular"));
+    EXPECT_EQ(file.font(""), file.font("First-Regular"));
+
+    // A plain font is the font whatever the name; data that is no sfnt has none.
+    const std::string plain_data = sfnt(member("Plain", 0x41, 4));
+    f::TrueTypeFile plain(plain_data);
+    ASSERT_NE(plain.font("Second-Bold"), nullptr);
+    EXPECT_EQ(plain.font("Second-Bold")->glyph_count, 4u);
+    EXPECT_EQ(f::TrueTypeFile("not a font at all").font("x"), nullptr);
+    // Members announced beyond the data, or placed outside it, are not there.
+    std::string damaged = ttc;
+    damaged.replace(8, 4, be32(0x7FFFFFFF));
+    damaged.replace(16, 4, be32(0x7FFFFFF0));
+    f::TrueTypeFile broken(damaged);
+    EXPECT_EQ(broken.font("Second-Bold"), broken.font("First-Regular"));
+    EXPECT_EQ(f::RawTrueType::parse(damaged)->glyph_count, 3u);
+}
+
+// FreeType checks every cmap record's subtable when it opens a font: a cmap whose records point
+// thousands of times into one large subtable is hidden from that question; ordinary fonts are
+// handed over as they are.
+TEST(TrueTypeView, FontsOpenedWithoutACostlyCmap) {
+    std::vector<Segment> segments;
+    for (std::uint32_t i = 0; i < 8000; ++i) segments.push_back({i, i, 1});
+    const std::string subtable = format4_segments(segments);
+    const std::vector<std::pair<int, int>> many(2000, {3, 1});
+    const std::string costly = sfnt(truetype_tables(shared_cmap(many, subtable)));
+    auto opened = f::sfnt_for_opening(costly);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->size(), costly.size());
+    auto view = f::RawTrueType::parse(*opened);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->cmap);
+    EXPECT_EQ(view->glyph_count, 3u);
+
+    const std::vector<std::pair<int, int>> usual = {{0, 3}, {3, 1}};
+    EXPECT_FALSE(f::sfnt_for_opening(sfnt(truetype_tables(shared_cmap(usual, subtable)))));
+    EXPECT_FALSE(f::sfnt_for_opening(sfnt(truetype_tables(cmap({{1, 0, format0(0x41, 1)}, {3, 1, subtable}})))));
+    EXPECT_FALSE(f::sfnt_for_opening("not a font"));
+}
+
+// A CID-keyed program's widths read each Private DICT once, however many glyphs use it.
+TEST(CffReader, PrivateDictReadOncePerProgram) {
+    const std::string priv = bytes({28, 0x02, 0x58, 20, 28, 0x01, 0xF4, 21});  // defaultWidthX 600, nominal 500
+    std::vector<std::string> glyphs;
+    for (int i = 0; i < 60; ++i) glyphs.push_back(i % 2 ? bytes({139 + 50, 14}) : bytes({14}));
+    const std::string program = cid_program(glyphs, priv);
+    f::CffCidWidths widths(program);
+    for (std::uint32_t g = 0; g < glyphs.size(); ++g) EXPECT_EQ(widths.width(g), g % 2 ? 550 : 600) << g;
+    EXPECT_FALSE(widths.width(60));
+    EXPECT_EQ(widths.private_dicts_read(), 1u);
+}
+
+// An FDSelect of ranges gives each glyph the FD of the first range holding it, as the ranges are
+// written (overlapping or out of order), worked out once for all glyphs.
+TEST(CffReader, FdSelectRangesFirstRangeWins) {
+    auto default_width = [](int w) { return bytes({28, (w >> 8) & 0xFF, w & 0xFF, 20}); };
+    const std::vector<std::string> privates = {default_width(100), default_width(200), default_width(300)};
+    const std::vector<std::string> glyphs(30, bytes({14}));
+    // [0,10) FD 0; [10,5) empty; [5,20) FD 2 (5–9 already FD 0); [20,30) FD 1; sentinel 30.
+    const std::string ranges = bytes({3}) + be16(4) + be16(0) + bytes({0}) + be16(10) + bytes({1}) + be16(5) +
+                               bytes({2}) + be16(20) + bytes({1}) + be16(30);
+    const std::string program = cid_program_fds(glyphs, privates, ranges);
+    f::CffCidWidths widths(program);
+    const std::size_t fd_select_at = program.find(ranges);
+    ASSERT_NE(fd_select_at, std::string::npos);
+    for (std::uint32_t g = 0; g < glyphs.size(); ++g) {
+        const double expected = g < 10 ? 100 : g < 20 ? 300 : 200;
+        EXPECT_EQ(widths.width(g), expected) << g;
+        auto fd = f::cff_fd_select(program, fd_select_at, g);
+        ASSERT_TRUE(fd);
+        EXPECT_EQ(expected, (*fd + 1) * 100.0) << g;
+    }
+    EXPECT_LE(widths.fd_select_steps(), 4u + glyphs.size());
+    EXPECT_EQ(widths.private_dicts_read(), 3u);
 }

@@ -66,9 +66,10 @@ TEST(FontRows, CountsAndProfiles) {
     EXPECT_EQ(rule_ids(a2), (std::vector<std::string>{"PDFA2B-FONT-EMBEDDING-001"}));
 
     const auto ua = validate(b, ValidationProfile::PdfUa1);
-    // PDF/UA-1 also asks every font but the Korean one (an Adobe CJK collection) for a ToUnicode CMap.
-    EXPECT_EQ(rule_ids(ua),
-              (std::vector<std::string>{"PDFUA1-FONT-EMBEDDING-001", "PDFUA1-FONT-UNICODE-MAPPING-001"}));
+    // PDF/UA-1 also asks every font but the Korean one (an Adobe CJK collection) for a ToUnicode CMap,
+    // and object 6's program, whose encrypted part holds no charstrings, has none of the glyphs shown.
+    EXPECT_EQ(rule_ids(ua), (std::vector<std::string>{"PDFUA1-FONT-EMBEDDING-001", "PDFUA1-FONT-GLYPH-PRESENCE-001",
+                                                      "PDFUA1-FONT-UNICODE-MAPPING-001"}));
     const auto ua_embedding = std::find_if(ua.failures.begin(), ua.failures.end(),
                                            [](const auto& f) { return f.rule_id == "PDFUA1-FONT-EMBEDDING-001"; });
     EXPECT_EQ(ua_embedding->message, "font object 5 0");
