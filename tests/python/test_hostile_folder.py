@@ -28,12 +28,6 @@ import isolated  # noqa: E402
 # Files that do not end soundly yet: their fixes live on other branches. Empty this once they are
 # merged; a file that passes meanwhile shows as XPASS.
 EXPECTED_TO_FAIL: dict[str, str] = {
-    "r13_tt_cmap_records": "hostile input, round two (issue 30)",
-    "r14_tt_shared_program": "hostile input, round two (issue 30)",
-    "r15_cff_private_per_glyph": "hostile input, round two (issue 30)",
-    "r17_opentype_no_glyphs": "hostile input, round two (issue 30)",
-    "r17_ttc_no_glyphs": "hostile input, round two (issue 30)",
-    "r18_type1_garbage": "hostile input, round two (issue 30)",
 }
 
 # What every file may end with when its .json does not say.
