@@ -18,6 +18,7 @@ class SafetyLimitError(ValidationError): ...
 
 class ProfileError(ValidationError):
     hint: str | None  # what to do about it: name a profile, or validate_claims for both claims
+    reason: str | None  # "missing", "both_claims" or "invalid": why no profile was declared
 
 class SafetyLimits:
     DEFAULT_MAX_INPUT_SIZE: ClassVar[int]

@@ -344,9 +344,6 @@ class Outcome:
         return bool(self.verdicts) and all(self.verdicts)
 
 
-# The text of the profile error for a document that claims PDF/A and PDF/UA together.
-_BOTH_CLAIMS = "both PDF/A and PDF/UA identification schemas are present"
-
 # What to do about a document whose declaration names no profile this command can apply.
 PROFILE_HINT = "name a profile with --profile CODE (vantle --list-profiles shows the codes)"
 
@@ -358,7 +355,7 @@ def _compliance(data: bytes | None, path: str | None, options: dict) -> list[boo
         return [_vantle.is_pdf_compliant(path, **options)]
     except _vantle.ProfileError as error:
         # Both claims at once: the quick verdict has no single profile, so each claim is validated.
-        if options.get("profile") is not None or _BOTH_CLAIMS not in str(error):
+        if options.get("profile") is not None or error.reason != "both_claims":
             raise
     reports = _claims(data, path, options)
     return [r.is_compliant for r in reports]
@@ -649,8 +646,46 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     except SystemExit as exit_request:  # --help, or a usage error (argparse exits with 2)
         code = exit_request.code
         return code if isinstance(code, int) else EXIT_ERROR
-    stderr = sys.stderr
+    plan = _plan_run(args, parser, error_line)
+    if isinstance(plan, int):
+        return plan
+    if plan.resuming and not plan.inputs:
+        _print_summary(plan.summary, args, sys.stderr)
+        return EXIT_COMPLIANT if plan.recorded_compliant else EXIT_NOT_COMPLIANT
+    counts = _run_batch(args, plan, error_line)
+    if isinstance(counts, int):
+        return counts
+    return _finish(args, plan, counts, error_line)
 
+
+@dataclass
+class _Plan:
+    """What a run validates and how, settled before the first file is read."""
+
+    options: dict
+    limits: SafetyLimits
+    acceptance: _outputs.Acceptance
+    inputs: list
+    resuming: bool = False
+    append: bool = False
+    recorded_compliant: bool = True  # the records an interrupted run left in --resume's file
+    summary: _outputs.Summary | None = None
+
+
+@dataclass
+class _Counts:
+    compliant: int = 0
+    not_compliant: int = 0
+    errors: int = 0
+    seconds: float = 0.0
+    baseline: set = field(default_factory=set)
+
+
+def _plan_run(
+    args: argparse.Namespace, parser: argparse.ArgumentParser, error_line: Callable[[str], None]
+) -> _Plan | int:
+    """The options, the inputs and the resume point; an exit status when the run cannot start."""
+    stderr = sys.stderr
     profile_problem = _check_profile(args.profile)
     if profile_problem is not None:
         # The codes say what to type; the whole usage would bury them.
@@ -676,24 +711,20 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
             return EXIT_ERROR
 
     limits = limits_from_args(args)
-    options = {"profile": args.profile, "limits": limits}
-
-    inputs = expand_inputs(args.paths, error_line)
-    if not inputs:
+    plan = _Plan({"profile": args.profile, "limits": limits}, limits, acceptance, expand_inputs(args.paths, error_line))
+    if not plan.inputs:
         error_line("error: no PDF files to validate")
         return EXIT_ERROR
     clash = output_clash(
-        [("--output", args.output), ("--resume", args.resume), ("--write-baseline", args.write_baseline)], inputs
+        [("--output", args.output), ("--resume", args.resume), ("--write-baseline", args.write_baseline)], plan.inputs
     )
     if clash is not None:
         error_line(f"error: {clash}")
         return EXIT_ERROR
-    resuming = args.resume is not None
-    if resuming:
+    plan.summary = _outputs.Summary(acceptance) if args.summary else None
+    if args.resume is not None:
+        plan.resuming = True
         args.output, args.format = args.resume, "jsonl"
-    append = False
-    recorded_compliant = True
-    if resuming:
         try:
             recorded = resume_point(args.resume)
         except OSError as error:
@@ -702,32 +733,33 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
         except ResumeError as error:
             error_line(f"error: cannot resume {display_name(args.resume)}: {error}")
             return EXIT_ERROR
-        append = True
-        skipped = sum(1 for item in inputs if item.key in recorded.keys)
-        inputs = [item for item in inputs if item.key not in recorded.keys]
+        plan.append = True
+        skipped = sum(1 for item in plan.inputs if item.key in recorded.keys)
+        plan.inputs = [item for item in plan.inputs if item.key not in recorded.keys]
         if skipped:
             error_line(f"resuming: {skipped} file(s) already recorded in {display_name(args.resume)}")
-        recorded_compliant = recorded.complies(acceptance)
+        plan.recorded_compliant = recorded.complies(acceptance)
+        if plan.summary is not None:
+            recorded.summarise(plan.summary)  # the table covers the whole output, not this run alone
+    return plan
 
-    summary = _outputs.Summary(acceptance) if args.summary else None
-    if summary is not None and resuming:
-        recorded.summarise(summary)  # the table covers the whole output, not this run alone
-    if resuming and not inputs:
-        _print_summary(summary, args, stderr)
-        return EXIT_COMPLIANT if recorded_compliant else EXIT_NOT_COMPLIANT
 
+def _run_batch(args: argparse.Namespace, plan: _Plan, error_line: Callable[[str], None]) -> _Counts | int:
+    """Validates the inputs and writes their results; an exit status when the run cannot go on."""
+    stderr = sys.stderr
+    inputs, options, acceptance, summary = plan.inputs, plan.options, plan.acceptance, plan.summary
     stdin_data: bytes | None = None
     stdin_error: str | None = None
     if any(item.path is None and item.error is None for item in inputs):
         try:
-            stdin_data = read_stdin(limits.max_input_size)
+            stdin_data = read_stdin(plan.limits.max_input_size)
         except (ValidationError, OSError) as error:
             stdin_error = str(error)
 
     output_name = display_name(args.output) if args.output is not None else "standard output"
     if args.output is not None:
         try:
-            out_stream: IO[bytes] = open(args.output, "ab" if append else "wb")  # noqa: SIM115  closed below
+            out_stream: IO[bytes] = open(args.output, "ab" if plan.append else "wb")  # noqa: SIM115  closed below
         except OSError as error:
             error_line(f"error: cannot write {output_name}: {error.strerror or error}")
             return EXIT_ERROR
@@ -737,10 +769,9 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
     several = len(inputs) > 1
     progress = Progress(stderr, len(inputs), enabled=several and stderr.isatty())
     writer = Writer(out_stream, args.format, args.fast, args.max_failures, several)
-    compliant = not_compliant = errors = 0
+    counts = _Counts()
     kept: list[Outcome] = []  # for the outputs written at the end
     keep = args.format in ("junit", "sarif")
-    baseline: set[tuple[str, str]] = set()
     started = time.monotonic()
     pool_busy = threading.Event()  # set while validations may still be running on the pool
 
@@ -763,18 +794,18 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
                 if keep:
                     kept.append(outcome)
                 if outcome.error is not None:
-                    errors += 1
+                    counts.errors += 1
                     line = f"vantle: {printable(outcome.name)}: {printable(outcome.error)}"
                     if outcome.hint is not None:
                         line += f" (hint: {outcome.hint})"
                     progress.message(line)
                     continue
                 if args.write_baseline is not None:
-                    baseline |= _outputs.baseline_pairs(outcome)
+                    counts.baseline |= _outputs.baseline_pairs(outcome)
                 if _complies(outcome, acceptance):
-                    compliant += 1
+                    counts.compliant += 1
                 else:
-                    not_compliant += 1
+                    counts.not_compliant += 1
                 writer.add(outcome)
             pool_busy.clear()
             if args.format == "junit":
@@ -794,7 +825,7 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
             progress.finish()
             if out_stream is sys.stdout.buffer:
                 silence_stdout()
-            elif resuming:
+            elif plan.resuming:
                 _close_quietly(out_stream)  # the lines already written stand; a torn one is redone
             else:
                 _discard(out_stream, args.output)
@@ -807,7 +838,7 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
                 writer.close_interrupted()
             except OSError:
                 silence_stdout()
-        elif resuming:
+        elif plan.resuming:
             # What a later --resume starts from: every whole line stays (a torn one is redone).
             _close_quietly(out_stream)
         else:
@@ -823,27 +854,32 @@ def _main(argv: Sequence[str] | None, error_line: Callable[[str], None]) -> int:
             os._exit(EXIT_INTERRUPTED)
         return EXIT_INTERRUPTED
     progress.finish()
+    counts.seconds = time.monotonic() - started
+    return counts
 
+
+def _finish(args: argparse.Namespace, plan: _Plan, counts: _Counts, error_line: Callable[[str], None]) -> int:
+    """The baseline, the summary, the count line; the exit status."""
+    stderr = sys.stderr
     if args.write_baseline is not None:
         try:
             with open(args.write_baseline, "w", encoding="utf-8") as stream:
-                stream.write(_outputs.baseline_json(baseline, args.write_baseline))
+                stream.write(_outputs.baseline_json(counts.baseline, args.write_baseline))
         except OSError as error:
             error_line(f"error: cannot write {display_name(args.write_baseline)}: {error.strerror or error}")
             return EXIT_ERROR
-    _print_summary(summary, args, stderr)
+    _print_summary(plan.summary, args, stderr)
 
-    if several:
-        seconds = time.monotonic() - started
+    if len(plan.inputs) > 1:
         stderr.write(
-            f"{len(inputs)} files, {compliant} compliant, {not_compliant} non-compliant, "
-            f"{errors} errors, {seconds:.2f} seconds\n"
+            f"{len(plan.inputs)} files, {counts.compliant} compliant, {counts.not_compliant} non-compliant, "
+            f"{counts.errors} errors, {counts.seconds:.2f} seconds\n"
         )
         stderr.flush()
 
-    if errors:
+    if counts.errors:
         return EXIT_ERROR
-    if not_compliant or not recorded_compliant:
+    if counts.not_compliant or not plan.recorded_compliant:
         return EXIT_NOT_COMPLIANT
     return EXIT_COMPLIANT
 

@@ -35,6 +35,17 @@ const char* profile_hint(const ValidationError& error) {
     return "pass profile= to validate against a profile of your choice, e.g. profile=\"2b\"";
 }
 
+// Why the document names no profile, as a word code can compare instead of the message's text:
+// "missing" (no identification schema), "both_claims" (PDF/A and PDF/UA together, each of which
+// can be validated on its own), "invalid" (a declaration that names no supported profile).
+const char* profile_reason(const ValidationError& error) {
+    if (error.variant == ValidationError::Variant::MissingProfileDeclaration) return "missing";
+    if (error.variant == ValidationError::Variant::InvalidProfileDeclaration &&
+        error.declaration == kBothClaimsDeclaration)
+        return "both_claims";
+    return "invalid";
+}
+
 // The path as Python names files: decoded as os.fsdecode does.
 Ref path_to_python(const std::string& path) {
     return Ref(PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
@@ -70,7 +81,8 @@ void set_os_error(PyObject* type, const std::string& message, int os_errno, cons
 
 // Sets `type(message)`, whose text stays as given: a file's name goes to `filename` and to a note
 // that tracebacks show, a hint to `hint` and to a note after it.
-void set_error(PyObject* type, const std::string& message, const std::string* path, const char* hint = nullptr) {
+void set_error(PyObject* type, const std::string& message, const std::string* path, const char* hint = nullptr,
+               const char* reason = nullptr) {
     Ref text(text_to_python(message));
     if (!text) return;
     Ref exception(PyObject_CallOneArg(type, text.get()));
@@ -86,6 +98,10 @@ void set_error(PyObject* type, const std::string& message, const std::string* pa
         Ref hint_text(text_to_python(hint));
         if (!hint_text || PyObject_SetAttrString(exception.get(), "hint", hint_text.get()) < 0) return;
         if (add_note(exception.get(), std::string("hint: ") + hint) < 0) return;
+    }
+    if (reason != nullptr) {
+        Ref reason_text(text_to_python(reason));
+        if (!reason_text || PyObject_SetAttrString(exception.get(), "reason", reason_text.get()) < 0) return;
     }
     PyErr_SetObject(type, exception.get());
 }
@@ -107,6 +123,7 @@ int register_errors(PyObject* module) {
     // Errors from bytes name no file and errors that need no hint carry none: the class defaults.
     if (PyObject_SetAttrString(validation_error_type, "filename", Py_None) < 0) return -1;
     if (PyObject_SetAttrString(profile_error_type, "hint", Py_None) < 0) return -1;
+    if (PyObject_SetAttrString(profile_error_type, "reason", Py_None) < 0) return -1;
     return 0;
 }
 
@@ -118,7 +135,7 @@ PyObject* raise_validation_error(const ValidationError& error, const std::string
                          error.os_errno, path);
             return nullptr;
         case ValidationErrorKind::Profile:
-            set_error(profile_error_type, error.to_string(), path, profile_hint(error));
+            set_error(profile_error_type, error.to_string(), path, profile_hint(error), profile_reason(error));
             return nullptr;
         case ValidationErrorKind::SafetyLimit:
             set_error(safety_limit_error_type, error.to_string(), path);

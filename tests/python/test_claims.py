@@ -88,16 +88,18 @@ def test_a_profile_error_keeps_its_message_and_ends_with_a_hint(both_claims_pdf,
     call = vantle.validate_pdf if source == "path" else vantle.validate_pdf_bytes
     cases = [
         (both, "document has an invalid validation profile declaration: both PDF/A and PDF/UA identification "
-               "schemas are present", "validate_claims()"),
+               "schemas are present", "validate_claims()", "both_claims"),
         (plain, "document does not declare a PDF/A or PDF/UA validation profile; an explicit profile is required",
-         "profile="),
+         "profile=", "missing"),
     ]
-    for data, message, advice in cases:
+    for data, message, advice, reason in cases:
         with pytest.raises(vantle.ProfileError) as info:
             call(data)
         error = info.value
         assert str(error) == message  # the message stays exactly as it is
         assert advice in error.hint
+        assert error.reason == reason  # what code compares instead of the message's text
         assert traceback.format_exception_only(error)[-1] == f"hint: {error.hint}\n"  # what a reader sees last
         assert pickle.loads(pickle.dumps(error)).hint == error.hint
     assert not hasattr(vantle.ParseError("x"), "hint") and vantle.ProfileError("x").hint is None
+    assert vantle.ProfileError("x").reason is None
