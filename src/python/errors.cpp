@@ -1,5 +1,7 @@
 // The exception classes and the translation of native validation errors into them.
-#include "binding.hpp"
+#include <new>
+
+#include "guard.hpp"
 
 namespace vantle::python {
 
@@ -125,6 +127,18 @@ int register_errors(PyObject* module) {
     if (PyObject_SetAttrString(profile_error_type, "hint", Py_None) < 0) return -1;
     if (PyObject_SetAttrString(profile_error_type, "reason", Py_None) < 0) return -1;
     return 0;
+}
+
+void set_native_exception(std::exception_ptr error) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_Format(PyExc_RuntimeError, "internal error in the validator: %s", e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "internal error in the validator: unknown exception");
+    }
 }
 
 PyObject* raise_validation_error(const ValidationError& error, const std::string* path) {

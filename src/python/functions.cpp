@@ -8,11 +8,12 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "binding.hpp"
+#include "guard.hpp"
 #include "vantle/pdf/versions.hpp"
 #include "vantle/validation/driver.hpp"
 #include "vantle/validation/rule_catalogue.hpp"
@@ -152,31 +153,15 @@ std::string_view bytes_view(PyObject* data) {
 // allocation failure; the driver itself returns errors as values).
 template <class R>
 struct NativeRun {
-    enum class Thrown : std::uint8_t { Nothing, Memory, Other };
     std::optional<R> result;
-    Thrown thrown = Thrown::Nothing;
-    std::string what;
+    std::exception_ptr thrown;  // translated once the interpreter lock is held again
 
     template <class Run>
     void operator()(Run& run) noexcept {
         try {
             result.emplace(run());
-        } catch (const std::bad_alloc&) {
-            thrown = Thrown::Memory;
-        } catch (const std::exception& e) {
-            thrown = Thrown::Other;
-            note(e.what());
         } catch (...) {
-            thrown = Thrown::Other;
-            note("unknown exception");
-        }
-    }
-
-    void note(const char* text) noexcept {
-        try {
-            what = text;
-        } catch (...) {
-            thrown = Thrown::Memory;
+            thrown = std::current_exception();
         }
     }
 };
@@ -255,14 +240,9 @@ PyObject* run_released(ValidationOptions& options, Run&& run, Wrap&& wrap, const
         outcome(run);
         Py_END_ALLOW_THREADS
     }
-    switch (outcome.thrown) {
-        case NativeRun<R>::Thrown::Memory:
-            return PyErr_NoMemory();
-        case NativeRun<R>::Thrown::Other:
-            PyErr_Format(PyExc_RuntimeError, "internal error in the validator: %s", outcome.what.c_str());
-            return nullptr;
-        case NativeRun<R>::Thrown::Nothing:
-            break;
+    if (outcome.thrown) {
+        set_native_exception(outcome.thrown);
+        return nullptr;
     }
     if (!outcome.result->ok()) return raise_validation_error(outcome.result->error(), path);
     return wrap(std::move(*outcome.result).value());
@@ -411,50 +391,67 @@ PyObject* py_hold_for_tests(PyObject*, PyObject* args) {
         compliance_flag);
 }
 
+// Test support: throws the C++ exception named, inside an entry like any other, so that a test
+// can see what the translator makes of it.
+PyObject* py_throw_for_tests(PyObject*, PyObject* kind) {
+    const char* name = PyUnicode_Check(kind) ? PyUnicode_AsUTF8(kind) : nullptr;
+    if (name == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "kind must be a str");
+        return nullptr;
+    }
+    if (std::string_view(name) == "bad_alloc") throw std::bad_alloc();
+    if (std::string_view(name) == "runtime_error") throw std::runtime_error("thrown for a test");
+    if (std::string_view(name) == "other") throw 42;
+    Py_RETURN_NONE;
+}
+
 PyMethodDef functions[] = {
-    {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf)),
+    {"validate_pdf", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_validate_pdf>)),
      METH_VARARGS | METH_KEYWORDS,
      "validate_pdf(path, *, profile=None, limits=None)\n--\n\n"
      "Validate the PDF file at `path` and return a ValidationReport.\n\n"
      "`profile` is None (the document's own declaration decides), a profile code such as \"2b\"\n"
      "or \"PDF/UA-1\", or a ValidationProfile. `limits` is a SafetyLimits or None (defaults)."},
-    {"validate_pdf_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_pdf_bytes)),
+    {"validate_pdf_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_validate_pdf_bytes>)),
      METH_VARARGS | METH_KEYWORDS,
      "validate_pdf_bytes(data, *, profile=None, limits=None)\n--\n\n"
      "Validate a PDF held in the bytes object `data` and return a ValidationReport."},
-    {"is_pdf_compliant", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant)),
+    {"is_pdf_compliant", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_is_pdf_compliant>)),
      METH_VARARGS | METH_KEYWORDS,
      "is_pdf_compliant(path, *, profile=None, limits=None)\n--\n\n"
      "Return whether the PDF file at `path` complies, stopping at the first failure."},
     {"is_pdf_compliant_bytes",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_is_pdf_compliant_bytes)),
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_is_pdf_compliant_bytes>)),
      METH_VARARGS | METH_KEYWORDS,
      "is_pdf_compliant_bytes(data, *, profile=None, limits=None)\n--\n\n"
      "Return whether the PDF held in `data` complies, stopping at the first failure."},
     // Behind vantle.validate_claims, which takes a path or bytes.
-    {"_validate_claims", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_claims)),
+    {"_validate_claims", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_validate_claims>)),
      METH_VARARGS | METH_KEYWORDS,
      "_validate_claims(path, *, profile=None, limits=None)\n--\n\n"
      "One ValidationReport per profile the file at `path` declares (PDF/A first), over one load."},
-    {"_validate_claims_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_validate_claims_bytes)),
+    {"_validate_claims_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_validate_claims_bytes>)),
      METH_VARARGS | METH_KEYWORDS,
      "_validate_claims_bytes(data, *, profile=None, limits=None)\n--\n\n"
      "One ValidationReport per profile the PDF held in `data` declares (PDF/A first), over one load."},
-    {"_rule_catalogue", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_rule_catalogue)),
+    {"_rule_catalogue", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_rule_catalogue>)),
      METH_VARARGS | METH_KEYWORDS,
      "_rule_catalogue(profile)\n--\n\n"
      "[(rule id, family)] for every catalogued rule of the profile, ids as its reports name them."},
-    {"_rule_total", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_rule_total)),
+    {"_rule_total", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_rule_total>)),
      METH_VARARGS | METH_KEYWORDS,
      "_rule_total(profile)\n--\n\n"
      "The number of rules a report of the profile counts passed and failed rules against."},
-    {"_library_versions", py_library_versions, METH_NOARGS,
+    {"_library_versions", guarded<py_library_versions>, METH_NOARGS,
      "_library_versions()\n--\n\n"
      "{\"qpdf\": version, \"zlib\": version}: the libraries the PDF reader is built on."},
-    {"_hold_for_tests", py_hold_for_tests, METH_VARARGS,
+    {"_hold_for_tests", guarded<py_hold_for_tests>, METH_VARARGS,
      "_hold_for_tests(seconds, /)\n--\n\n"
      "Test support: a run that does no work for `seconds`, cancelled by a signal like a validation.\n"
      "Returns True when the time has run out."},
+    {"_throw_for_tests", guarded<py_throw_for_tests>, METH_O,
+     "_throw_for_tests(kind, /)\n--\n\n"
+     "Test support: throws a C++ exception (\"bad_alloc\", \"runtime_error\" or \"other\") inside an entry."},
     {nullptr, nullptr, 0, nullptr},
 };
 

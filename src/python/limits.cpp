@@ -3,7 +3,7 @@
 #include <iterator>
 #include <new>
 
-#include "binding.hpp"
+#include "guard.hpp"
 
 namespace vantle::python {
 
@@ -206,12 +206,12 @@ PyObject* limits_restore(PyObject* cls, PyObject* state) {
 }
 
 PyMethodDef limits_methods[] = {
-    {"unlimited", limits_unlimited, METH_NOARGS | METH_STATIC,
+    {"unlimited", guarded<limits_unlimited>, METH_NOARGS | METH_STATIC,
      "unlimited()\n--\n\nDisable all configurable safety limits. Use only with trusted files."},
-    {"__copy__", limits_copy, METH_NOARGS, "__copy__($self)\n--\n\nA copy of these limits."},
-    {"__deepcopy__", limits_copy, METH_O, "__deepcopy__($self, memo, /)\n--\n\nA copy of these limits."},
-    {"__reduce__", limits_reduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nState for pickle."},
-    {"_restore", limits_restore, METH_O | METH_CLASS, "_restore($cls, state, /)\n--\n\nRebuilds pickled limits."},
+    {"__copy__", guarded<limits_copy>, METH_NOARGS, "__copy__($self)\n--\n\nA copy of these limits."},
+    {"__deepcopy__", guarded<limits_copy>, METH_O, "__deepcopy__($self, memo, /)\n--\n\nA copy of these limits."},
+    {"__reduce__", guarded<limits_reduce>, METH_NOARGS, "__reduce__($self, /)\n--\n\nState for pickle."},
+    {"_restore", guarded<limits_restore>, METH_O | METH_CLASS, "_restore($cls, state, /)\n--\n\nRebuilds pickled limits."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -233,16 +233,16 @@ const SafetyLimits& safety_limits_of(PyObject* object) { return reinterpret_cast
 int register_limits(PyObject* module) {
     for (std::size_t i = 0; i < kFieldCount; ++i) {
         limits_getset[i].name = kFields[i].name;
-        limits_getset[i].get = limits_get;
-        limits_getset[i].set = limits_set;
+        limits_getset[i].get = guarded<limits_get>;
+        limits_getset[i].set = guarded<limits_set>;
         limits_getset[i].doc = nullptr;
         limits_getset[i].closure = const_cast<Field*>(&kFields[i]);
     }
     PyType_Slot slots[] = {
-        {Py_tp_new, reinterpret_cast<void*>(limits_tp_new)},
-        {Py_tp_dealloc, reinterpret_cast<void*>(limits_dealloc)},
-        {Py_tp_repr, reinterpret_cast<void*>(limits_repr)},
-        {Py_tp_richcompare, reinterpret_cast<void*>(limits_richcompare)},
+        {Py_tp_new, reinterpret_cast<void*>(guarded<limits_tp_new>)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(guarded<limits_dealloc>)},
+        {Py_tp_repr, reinterpret_cast<void*>(guarded<limits_repr>)},
+        {Py_tp_richcompare, reinterpret_cast<void*>(guarded<limits_richcompare>)},
         {Py_tp_methods, limits_methods},
         {Py_tp_getset, limits_getset},
         {Py_tp_doc, const_cast<char*>(kLimitsDoc)},

@@ -1,5 +1,5 @@
 // The _vantle module: creates the module and lets each area register its members, in order.
-#include "binding.hpp"
+#include "guard.hpp"
 
 namespace {
 
@@ -15,9 +15,7 @@ PyModuleDef vantle_module = {
     nullptr,
 };
 
-}  // namespace
-
-PyMODINIT_FUNC PyInit__vantle() {
+PyObject* create_module() {
     using namespace vantle::python;
     Ref module(PyModule_Create(&vantle_module));
     if (!module) return nullptr;
@@ -27,3 +25,7 @@ PyMODINIT_FUNC PyInit__vantle() {
     if (register_functions(module.get()) < 0) return nullptr;
     return module.release();
 }
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__vantle() { return vantle::python::guarded<create_module>(); }

@@ -3,6 +3,8 @@
 from __future__ import annotations
 
 import inspect
+import re
+from pathlib import Path
 
 import pytest
 
@@ -127,3 +129,49 @@ def test_enumerations_have_the_short_codes():
     assert isinstance(ValidationProfile.PdfA2b, str) and ValidationProfile.PdfA2b == "2b"
     assert [c.value for c in FailureCategory] == ["metadata", "conformance"]
     assert FailureCategory("conformance") is FailureCategory.Conformance
+
+
+# Every entry the interpreter calls (module functions, methods, getters and setters, type slots)
+# goes through the one translator, so that a C++ exception escaping it (an allocation that fails
+# while a result is built) becomes a Python exception and never ends the process.
+@pytest.mark.parametrize(
+    "kind, exception, text",
+    [
+        ("bad_alloc", MemoryError, ""),
+        ("runtime_error", RuntimeError, "internal error in the validator: thrown for a test"),
+        ("other", RuntimeError, "internal error in the validator: unknown exception"),
+    ],
+)
+def test_a_native_exception_becomes_a_python_exception(kind, exception, text):
+    with pytest.raises(exception) as info:
+        _vantle._throw_for_tests(kind)
+    assert str(info.value) == text
+
+
+BINDING = Path(__file__).resolve().parent.parent.parent / "src" / "python"
+
+
+def entries(source: str) -> list[str]:
+    """What each method table, getter/setter table and type slot of a binding file names."""
+    found = []
+    # {"name", function, FLAGS ...} rows of a PyMethodDef table, {"name", getter, setter, ...} of a
+    # PyGetSetDef table (lambdas included), and {Py_tp_x, reinterpret_cast<void*>(function)} slots.
+    for table in re.finditer(r"(?:PyMethodDef|PyGetSetDef) \w+(?:<\w+>)?\[\] = \{(.*?)\n\};", source, re.S):
+        for row in re.finditer(r'\{"[^"]+",\s*(.*?),\s*(?:METH_|nullptr, "|guarded<[^>]*>, "|\w+, ")', table.group(1), re.S):
+            found.append(row.group(1).strip())
+    found += re.findall(r"\{Py_tp_(?:new|dealloc|repr|str|richcompare|init|call|hash|iter|iternext),\s*"
+                        r"reinterpret_cast<void\*>\((.*?)\)\}", source)
+    found += re.findall(r"\.(?:get|set) = (\w.*?);", source)
+    return found
+
+
+def test_every_entry_of_the_binding_is_guarded():
+    unguarded = []
+    for path in sorted(BINDING.glob("*.?pp")):
+        for entry in entries(path.read_text()):
+            if entry in ("nullptr",) or "guarded<" in entry:
+                continue
+            unguarded.append(f"{path.name}: {entry[:60]}")
+    assert not unguarded, unguarded
+    # The scan itself sees the tables: the module's functions among them.
+    assert any("guarded<py_validate_pdf>" in e for e in entries((BINDING / "functions.cpp").read_text()))
