@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "vantle/content/executor_state.hpp"
+#include "vantle/content/inline_image_limits.hpp"
 #include "vantle/content/syntax_limits.hpp"
 #include "vantle/core/failure.hpp"
 

@@ -26,14 +26,6 @@ void inspect_content_syntax_limits(std::string_view bytes, std::string_view cont
 bool inspect_balanced_content_syntax_limits(std::string_view bytes, std::string_view context,
                                             std::optional<PdfObjectId> object_id, ContentExecutionSummary& summary);
 
-// The same limits inside the inline-image dictionaries, which the ordinary content no longer
-// holds: the raw-syntax scan and the operand checks of their values, reported with `context`
-// (the content's context followed by "/inline image") and the content stream's object id.
-// `max_nesting` bounds the arrays and dictionaries read as values; deeper ones end that walk.
-void inspect_inline_image_limits(const InlineImageTokenization& images, std::string_view context,
-                                 std::optional<PdfObjectId> object_id, std::size_t max_nesting,
-                                 ContentExecutionSummary& summary);
-
 // An operand finding waiting for its context: the lists it goes to and the text after the context.
 struct OperandFinding {
     enum List : std::uint8_t { Integers = 1, Reals = 2, Strings = 4, StringsPdfa2 = 8, RealsPdfa2 = 16 };

@@ -46,4 +46,8 @@ bool is_adobe_glyph_name(std::string_view name);
 // One of the 123 Symbol-font glyph names that count as Adobe glyph names.
 bool is_symbol_glyph_name(std::string_view name);
 
+// The single Unicode scalar a code decodes to through WinAnsiEncoding or MacRomanEncoding, as a
+// TrueType font's Microsoft Unicode cmap is consulted for it.
+std::optional<char32_t> single_encoded_character(bool mac_roman, std::uint8_t code);
+
 }  // namespace vantle::encodings

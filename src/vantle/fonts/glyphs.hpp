@@ -17,7 +17,7 @@
 #include "vantle/encodings/font_encodings.hpp"
 #include "vantle/fonts/cff.hpp"
 #include "vantle/fonts/cmap.hpp"
-#include "vantle/fonts/inspect.hpp"
+#include "vantle/fonts/inventory.hpp"
 #include "vantle/fonts/summary.hpp"
 #include "vantle/fonts/truetype.hpp"
 #include "vantle/fonts/type1_program.hpp"
@@ -102,8 +102,6 @@ PdfResult<Unit> inspect_type1_subset_font(GlyphSource& source, const pdf::Dictio
 PdfResult<Unit> inspect_cid_subset_font(GlyphSource& source, const pdf::Dictionary& font, const FontRecord& record,
                                         FontEmbeddingSummary& summary);
 
-// The single Unicode scalar a code decodes to through WinAnsiEncoding or MacRomanEncoding.
-std::optional<char32_t> single_encoded_character(bool mac_roman, std::uint8_t code);
 // The width a Type 3 glyph procedure declares with d0 or d1 among its first tokens.
 std::optional<double> type3_charproc_width(std::string_view procedure);
 bool cid_set_contains(std::string_view cid_set, std::uint32_t cid);

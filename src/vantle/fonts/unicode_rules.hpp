@@ -16,7 +16,7 @@
 #include "vantle/encodings/font_encodings.hpp"
 #include "vantle/fonts/cmap.hpp"
 #include "vantle/fonts/glyphs.hpp"
-#include "vantle/fonts/inspect.hpp"
+#include "vantle/fonts/inventory.hpp"
 #include "vantle/fonts/summary.hpp"
 #include "vantle/fonts/type1_program.hpp"
 #include "vantle/pdf/document.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vantle/core/utf8.hpp"
-#include "vantle/metadata/xml_safety.hpp"
+#include "vantle/metadata/xml_reader.hpp"
 
 namespace vantle::forms {
 

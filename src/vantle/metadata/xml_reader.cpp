@@ -863,4 +863,31 @@ XmlReadResult read_xml(std::string text, XmlReadMode mode, const XmlParsingOptio
     return result;
 }
 
+Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options) {
+    if (auto problem = check_xml_characters(text)) return *problem;
+    XmlReadResult read = read_xml(std::move(text), XmlReadMode::Checked, options);
+    if (!read.tree) return std::move(read.error);
+    if (auto problem = check_document_root(*read.tree)) return *problem;
+    return std::move(*read.tree);
+}
+
+Result<XmlTree, std::string> parse_bounded_xml(std::string text) {
+    const XmlParsingOptions options = bounded_parsing_options();
+    // One pass reads a clean packet whole; anything it is not sure of goes through the checks in
+    // their order, which decides the message.
+    XmlReadResult fast = read_xml(std::move(text), XmlReadMode::Optimistic, options);
+    if (fast.tree) return std::move(*fast.tree);
+    text = std::move(fast.text);
+    if (auto failure = preflight_xml_depth(text)) return *failure;
+    auto first = parse_xml_tree(text, options);
+    if (!first.ok()) {
+        std::string repaired = repair_xml_controls(text);
+        if (auto failure = preflight_xml_depth(repaired)) return *failure;
+        first = parse_xml_tree(std::move(repaired), options);
+        if (!first.ok()) return std::move(first).error();
+    }
+    if (auto failure = validate_xml_depth(first.value())) return *failure;
+    return first;
+}
+
 }  // namespace vantle::metadata

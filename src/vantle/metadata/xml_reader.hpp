@@ -32,4 +32,12 @@ struct XmlReadResult {
 
 XmlReadResult read_xml(std::string text, XmlReadMode mode, const XmlParsingOptions& options);
 
+// Parses the text under the limits: refuses invalid characters, unknown entities, unbound
+// prefixes, duplicate attributes and more than one root element. The error is a message.
+Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options);
+
+// The whole pipeline for one packet: one optimistic pass, else preflight, parse, on failure
+// repair controls and retry.
+Result<XmlTree, std::string> parse_bounded_xml(std::string text);
+
 }  // namespace vantle::metadata

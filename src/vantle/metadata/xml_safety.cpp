@@ -1,6 +1,5 @@
 #include "vantle/metadata/xml_safety.hpp"
 
-#include "vantle/metadata/xml_reader.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -427,14 +426,6 @@ std::size_t XmlTree::element_source_end(std::size_t element) const {
     return t.size();
 }
 
-Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options) {
-    if (auto problem = check_xml_characters(text)) return *problem;
-    XmlReadResult read = read_xml(std::move(text), XmlReadMode::Checked, options);
-    if (!read.tree) return std::move(read.error);
-    if (auto problem = check_document_root(*read.tree)) return *problem;
-    return std::move(*read.tree);
-}
-
 std::optional<std::string> check_document_root(const XmlTree& tree) {
     std::optional<std::size_t> root;
     for (std::size_t c : tree.nodes[0].children) {
@@ -460,25 +451,6 @@ std::optional<std::string> validate_xml_depth(const XmlTree& tree) {
         if (depth[i] > kMaxXmlDepth) return "XML nesting depth exceeds " + std::to_string(kMaxXmlDepth);
     }
     return std::nullopt;
-}
-
-Result<XmlTree, std::string> parse_bounded_xml(std::string text) {
-    const XmlParsingOptions options = bounded_parsing_options();
-    // One pass reads a clean packet whole; anything it is not sure of goes through the checks in
-    // their order, which decides the message.
-    XmlReadResult fast = read_xml(std::move(text), XmlReadMode::Optimistic, options);
-    if (fast.tree) return std::move(*fast.tree);
-    text = std::move(fast.text);
-    if (auto failure = preflight_xml_depth(text)) return *failure;
-    auto first = parse_xml_tree(text, options);
-    if (!first.ok()) {
-        std::string repaired = repair_xml_controls(text);
-        if (auto failure = preflight_xml_depth(repaired)) return *failure;
-        first = parse_xml_tree(std::move(repaired), options);
-        if (!first.ok()) return std::move(first).error();
-    }
-    if (auto failure = validate_xml_depth(first.value())) return *failure;
-    return first;
 }
 
 }  // namespace vantle::metadata

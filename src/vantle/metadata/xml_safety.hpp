@@ -107,9 +107,6 @@ struct XmlTree {
     std::size_t element_source_end(std::size_t element) const;
 };
 
-// Parses the text under the limits: refuses invalid characters, unknown entities, unbound
-// prefixes, duplicate attributes and more than one root element. The error is a message.
-Result<XmlTree, std::string> parse_xml_tree(std::string text, const XmlParsingOptions& options);
 
 // Exactly one root element, and nothing but white space, comments and processing instructions
 // around it.
@@ -118,8 +115,6 @@ std::optional<std::string> check_document_root(const XmlTree& tree);
 // Depth guard on a parsed tree (elements among a node and its ancestors).
 std::optional<std::string> validate_xml_depth(const XmlTree& tree);
 
-// The whole pipeline for one packet: preflight, parse, on failure repair controls and retry.
-Result<XmlTree, std::string> parse_bounded_xml(std::string text);
 
 // Decodes valid UTF-8 (as produced by decode_xml) into code points.
 std::u32string utf8_to_utf32(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "vantle/metadata/xml_reader.hpp"
 #include "vantle/metadata/xmp_schemas.hpp"
 
 namespace vantle::metadata {

@@ -10,6 +10,20 @@ namespace vantle::metadata {
 
 namespace {
 
+// "{namespace}local", as the property lists name a property. Built by appending: GCC's
+// -Wrestrict misreads the chain of operator+ this replaces.
+std::string braced_name(std::string_view ns, std::string_view local) {
+    std::string name;
+    name.reserve(ns.size() + local.size() + 2);
+    name.append("{").append(ns).append("}").append(local);
+    return name;
+}
+
+}  // namespace
+
+
+namespace {
+
 struct SchemaLine {
     std::string_view ns;
     std::string_view entries;
@@ -421,7 +435,7 @@ std::set<std::string> inspect_predefined_xmp_properties(const std::vector<XmpPro
     std::set<std::string> out;
     for (const auto& p : properties)
         if (predefined_xmp2004_namespace(p.ns(), pdfa_2_or_3) && !predefined_xmp2004_type(p.ns(), p.local(), pdfa_2_or_3))
-            out.insert("{" + std::string(p.ns()) + "}" + std::string(p.local()));
+            out.insert(braced_name(p.ns(), p.local()));
     return out;
 }
 
@@ -429,7 +443,7 @@ std::set<std::string> inspect_predefined_xmp_value_types(const std::vector<XmpPr
     std::set<std::string> out;
     for (const auto& p : properties) {
         if (!predefined_xmp2004_namespace(p.ns(), pdfa_2_or_3)) continue;
-        const std::string name = "{" + std::string(p.ns()) + "}" + std::string(p.local());
+        const std::string name = braced_name(p.ns(), p.local());
         const auto type = predefined_xmp2004_type(p.ns(), p.local(), pdfa_2_or_3);
         if (!type)
             out.insert(name + " (undefined)");
@@ -533,8 +547,9 @@ std::set<std::string> inspect_undefined_extension_xmp_properties(const std::vect
     std::set<std::string> out;
     for (const auto& p : properties) {
         if (predefined_xmp2004_namespace(p.ns(), pdfa_2_or_3)) continue;
-        if (!definitions.properties.count({std::string(p.ns()), std::string(p.local())}))
-            out.insert("{" + std::string(p.ns()) + "}" + std::string(p.local()));
+        if (!definitions.properties.count({std::string(p.ns()), std::string(p.local())})) {
+            out.insert(braced_name(p.ns(), p.local()));
+        }
     }
     return out;
 }
@@ -546,7 +561,7 @@ std::set<std::string> inspect_extension_xmp_value_types(const std::vector<XmpPro
     for (const auto& p : properties) {
         if (predefined_xmp2004_namespace(p.ns(), pdfa_2_or_3)) continue;
         const std::string ns(p.ns());
-        const std::string name = "{" + ns + "}" + std::string(p.local());
+        const std::string name = braced_name(ns, p.local());
         const auto declared = definitions.properties.find({ns, std::string(p.local())});
         if (declared == definitions.properties.end()) {
             out.insert(name + " (undefined)");

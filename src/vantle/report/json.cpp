@@ -111,4 +111,7 @@ std::string JsonValidationReport::serialize() const {
     return out;
 }
 
+// The report as its compact JSON text: the JSON record, serialised.
+std::string ValidationReport::to_json() const { return json_report(*this).serialize(); }
+
 }  // namespace vantle

@@ -1,6 +1,5 @@
 #include "vantle/report/report.hpp"
 
-#include "vantle/report/json.hpp"
 
 namespace vantle {
 
@@ -21,6 +20,5 @@ std::string ValidationReport::to_string() const {
     return s;
 }
 
-std::string ValidationReport::to_json() const { return json_report(*this).serialize(); }
 
 }  // namespace vantle

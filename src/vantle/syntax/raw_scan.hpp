@@ -18,6 +18,8 @@
 #include "vantle/core/limits.hpp"
 #include "vantle/core/object_id.hpp"
 #include "vantle/syntax/raw_value.hpp"
+#include "vantle/syntax/value_findings.hpp"
+#include "vantle/syntax/xref_stream.hpp"
 
 namespace vantle::pdf {
 class Document;
@@ -28,9 +30,6 @@ namespace vantle::syntax {
 
 // ---------------------------------------------------------------------------------------------
 // Index
-
-// Half-open range [first, second) of object numbers.
-using ObjectNumberRange = std::pair<std::uint64_t, std::uint64_t>;
 
 // One cross-reference section.
 struct Revision {
@@ -50,22 +49,6 @@ struct RawStreamLocation {
     std::optional<std::size_t> endstream;       // offset of "endstream"
     std::optional<std::uint64_t> declared_length;  // /Length when it is a direct non-negative integer
     friend bool operator==(const RawStreamLocation&, const RawStreamLocation&) = default;
-};
-
-// What the value walk found in one object's raw value (see collect_value_findings).
-struct RawValueFindings {
-    bool odd_hex_string = false;
-    bool non_hex_character = false;
-    bool out_of_range_integer = false;
-    bool out_of_range_real = false;
-    bool out_of_range_real_pdfa_2 = false;
-    bool underflow_real_pdfa_2 = false;
-    bool overlong_string = false;
-    bool overlong_string_pdfa_2 = false;
-    bool overlong_name = false;
-    bool oversized_array = false;
-    bool oversized_dictionary = false;
-    friend bool operator==(const RawValueFindings&, const RawValueFindings&) = default;
 };
 
 struct RawObjectLocation {
@@ -222,21 +205,6 @@ struct HeaderSummary {
     bool has_first_linearized_trailer_id = false;
     std::optional<std::string> first_linearized_trailer_id;
     std::optional<std::string> last_trailer_id;
-};
-
-// Ids of the objects holding a value beyond an implementation limit; each id appears once per list,
-// in file order (objects only the reader saw, inside object streams, after the others).
-struct ObjectLimitsSummary {
-    std::vector<PdfObjectId> out_of_range_integers;
-    std::vector<PdfObjectId> out_of_range_reals;
-    std::vector<PdfObjectId> out_of_range_reals_pdfa_2;
-    std::vector<PdfObjectId> underflow_reals_pdfa_2;
-    std::vector<PdfObjectId> overlong_strings;
-    std::vector<PdfObjectId> overlong_strings_pdfa_2;
-    std::vector<PdfObjectId> overlong_names;
-    std::vector<PdfObjectId> oversized_arrays;
-    std::vector<PdfObjectId> oversized_dictionaries;
-    bool too_many_indirect_objects = false;
 };
 
 struct SyntaxSummary {

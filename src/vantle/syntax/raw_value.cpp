@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "vantle/syntax/raw_scan.hpp"
+#include "vantle/syntax/value_findings.hpp"
 #include "vantle/syntax/value_limits.hpp"
 
 namespace vantle::syntax {

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-#include "vantle/syntax/raw_scan.hpp"
+#include "vantle/syntax/raw_value.hpp"
+#include "vantle/syntax/value_findings.hpp"
 
 namespace vantle::syntax {
 

@@ -5,11 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "vantle/syntax/raw_scan.hpp"
+#include "vantle/syntax/raw_value.hpp"
 
 namespace vantle::syntax {
+
+// Half-open range [first, second) of object numbers.
+using ObjectNumberRange = std::pair<std::uint64_t, std::uint64_t>;
 
 // Inflates zlib data, giving up (nothing) when it is corrupt or its output would pass `ceiling`.
 // Truncated data gives what it holds. `produced` receives the bytes inflated, also on failure.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vantle/content/inline_image_limits.hpp"
 #include "vantle/content/parser.hpp"
 #include "vantle/content/summary.hpp"
 #include "vantle/content/syntax_limits.hpp"

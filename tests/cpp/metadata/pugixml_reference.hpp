@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "vantle/metadata/xml_reader.hpp"
 #include "vantle/metadata/xml_safety.hpp"
 
 namespace vantle::metadata::reference {
