@@ -213,18 +213,64 @@ bool all_filters_decodable(const Dictionary& dict) {
 
 }  // namespace
 
+// The document's indirect objects by id: parallel columns, ids ascending and distinct. An object
+// is its converted form, or null until it is first asked for, with its qpdf handle pending until
+// then; an object qpdf could not read is marked unreadable.
+struct ObjectTable {
+    std::vector<PdfObjectId> ids;
+    std::vector<ObjectPtr> objects;
+    std::vector<QPDFObjectHandle> pending;
+    std::vector<bool> unreadable;
+
+    std::size_t size() const { return ids.size(); }
+
+    void reserve(std::size_t n) {
+        ids.reserve(n);
+        objects.reserve(n);
+        pending.reserve(n);
+        unreadable.reserve(n);
+    }
+
+    void push(PdfObjectId id, ObjectPtr converted, QPDFObjectHandle handle, bool failed) {
+        ids.push_back(id);
+        objects.push_back(std::move(converted));
+        pending.push_back(std::move(handle));
+        unreadable.push_back(failed);
+    }
+
+    std::ptrdiff_t find(PdfObjectId id) const {
+        // Most files number their objects 1, 2, 3 ... without gaps: object n then stands at n - 1.
+        // The ids are sorted and distinct, so a match there is the one the search would find.
+        if (const std::size_t guess = std::size_t{id.object_number} - 1; guess < ids.size() && ids[guess] == id)
+            return static_cast<std::ptrdiff_t>(guess);
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id) return -1;
+        return it - ids.begin();
+    }
+
+    // Orders the rows by id, keeping the first of rows with the same id.
+    void sort_unique() {
+        if (std::is_sorted(ids.begin(), ids.end()) && std::adjacent_find(ids.begin(), ids.end()) == ids.end()) return;
+        std::vector<std::size_t> order(ids.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return ids[a] < ids[b]; });
+        ObjectTable sorted;
+        sorted.reserve(order.size());
+        for (auto i : order) {
+            if (!sorted.ids.empty() && sorted.ids.back() == ids[i]) continue;
+            sorted.push(ids[i], std::move(objects[i]), std::move(pending[i]), unreadable[i]);
+        }
+        *this = std::move(sorted);
+    }
+};
+
 struct Document::Impl {
     // qpdf reads stream data from `bytes` lazily, so they must outlive `qpdf`: either the caller's
     // (LoadOptions::borrow_bytes) or `owned`.
     std::string owned;
     std::string_view bytes;
     std::unique_ptr<QPDF> qpdf;
-    std::vector<PdfObjectId> ids;  // ascending
-    // Parallel to `ids`: the converted object, or null until it is first asked for; then the qpdf
-    // handle is dropped.
-    std::vector<ObjectPtr> objects;
-    std::vector<QPDFObjectHandle> pending;
-    std::vector<bool> unreadable;
+    ObjectTable table;
     Dictionary trailer;
     std::string version;
     std::optional<EncryptionState> encryption;
@@ -240,27 +286,16 @@ struct Document::Impl {
     // its objects, and each is one shared object.
     std::unordered_map<std::string, ObjectPtr> names;
 
-    std::ptrdiff_t find(PdfObjectId id) const {
-        // Most files number their objects 1, 2, 3 ... without gaps: object n then stands at n - 1.
-        // The ids are sorted and distinct, so a match there is the one the search would find.
-        if (const std::size_t guess = std::size_t{id.object_number} - 1; guess < ids.size() && ids[guess] == id)
-            return static_cast<std::ptrdiff_t>(guess);
-        auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        if (it == ids.end() || *it != id) return -1;
-        return it - ids.begin();
-    }
-
+    std::ptrdiff_t find(PdfObjectId id) const { return table.find(id); }
     void push(PdfObjectId id, ObjectPtr converted, QPDFObjectHandle handle, bool failed) {
-        ids.push_back(id);
-        objects.push_back(std::move(converted));
-        pending.push_back(std::move(handle));
-        unreadable.push_back(failed);
+        table.push(id, std::move(converted), std::move(handle), failed);
     }
 
     const ObjectPtr& at(std::size_t i) {
+        std::vector<ObjectPtr>& objects = table.objects;
         if (!objects[i]) {
-            QPDFObjectHandle h = std::move(pending[i]);
-            pending[i] = QPDFObjectHandle();
+            QPDFObjectHandle h = std::move(table.pending[i]);
+            table.pending[i] = QPDFObjectHandle();
             ObjectPtr converted;
             try {
                 converted = h.isInitialized() ? convert(h, 0, true) : null_object;
@@ -382,9 +417,7 @@ std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, 
                                              std::optional<PdfObjectId> only_readable) {
     QPDF& q = *impl.qpdf;
     auto table = q.getXRefTable();
-    impl.ids.reserve(table.size());
-    impl.objects.reserve(table.size());
-    impl.pending.reserve(table.size());
+    impl.table.reserve(table.size());
     std::set<int> damaged_object_streams;
     for (const auto& [og, entry] : table) {
         auto id = to_id(og);
@@ -436,21 +469,7 @@ std::optional<ReaderError> read_object_table(Document::Impl& impl, bool strict, 
     }
     // qpdf's table is ordered by (number, generation) already; ids outside our ranges were
     // dropped, so order is kept. Guard against duplicates all the same.
-    if (!std::is_sorted(impl.ids.begin(), impl.ids.end()) ||
-        std::adjacent_find(impl.ids.begin(), impl.ids.end()) != impl.ids.end()) {
-        std::vector<std::size_t> order(impl.ids.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return impl.ids[a] < impl.ids[b]; });
-        Document::Impl sorted;
-        for (auto i : order) {
-            if (!sorted.ids.empty() && sorted.ids.back() == impl.ids[i]) continue;
-            sorted.push(impl.ids[i], impl.objects[i], impl.pending[i], impl.unreadable[i]);
-        }
-        impl.ids = std::move(sorted.ids);
-        impl.objects = std::move(sorted.objects);
-        impl.pending = std::move(sorted.pending);
-        impl.unreadable = std::move(sorted.unreadable);
-    }
+    impl.table.sort_unique();
     return std::nullopt;
 }
 
@@ -578,8 +597,8 @@ std::unique_ptr<Document> Document::from_objects(std::vector<std::pair<PdfObject
     auto impl = std::make_unique<Impl>();
     std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [id, object] : objects) {
-        if (!impl->ids.empty() && impl->ids.back() == id) {
-            impl->objects.back() = object ? std::move(object) : impl->null_object;  // last one wins
+        if (!impl->table.ids.empty() && impl->table.ids.back() == id) {
+            impl->table.objects.back() = object ? std::move(object) : impl->null_object;  // last one wins
             continue;
         }
         impl->push(id, object ? std::move(object) : impl->null_object, QPDFObjectHandle(), false);
@@ -602,7 +621,7 @@ ObjectPtr Document::object_ptr(PdfObjectId id) const {
 
 bool Document::unreadable(PdfObjectId id) const {
     auto at = impl_->find(id);
-    return at >= 0 && impl_->unreadable[static_cast<std::size_t>(at)];
+    return at >= 0 && impl_->table.unreadable[static_cast<std::size_t>(at)];
 }
 
 std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
@@ -613,7 +632,7 @@ std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
     std::uint64_t count = 0;
     std::vector<const Object*> objects;
     auto over = [&] { return count > stop_after; };
-    for (std::size_t i = 0; i < impl_->ids.size() && !over(); ++i) {
+    for (std::size_t i = 0; i < impl_->table.size() && !over(); ++i) {
         ++count;
         objects.push_back(impl_->at(i).get());
         while (!objects.empty() && !over()) {
@@ -633,8 +652,8 @@ std::uint64_t Document::direct_object_count(std::uint64_t stop_after) const {
     return count;
 }
 
-const std::vector<PdfObjectId>& Document::object_ids() const { return impl_->ids; }
-std::size_t Document::object_count() const { return impl_->ids.size(); }
+const std::vector<PdfObjectId>& Document::object_ids() const { return impl_->table.ids; }
+std::size_t Document::object_count() const { return impl_->table.size(); }
 const Dictionary& Document::trailer() const { return impl_->trailer; }
 const std::string& Document::version() const { return impl_->version; }
 const std::optional<EncryptionState>& Document::encryption() const { return impl_->encryption; }
