@@ -127,14 +127,14 @@ const RuleGroup kPdfaGroups[] = {
     {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, Annotations, c.annotations_input())},
     {"actions", S::Actions, false, VANTLE_ROWS(actions, Actions, {c.inspections.actions})},
     {"forms", S::Forms, false, VANTLE_ROWS(forms, Forms, c.forms_input())},
-    {"embedded files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(doc, EmbeddedFiles, c.document_input())},
-    {"catalog restrictions", S::DocumentFeaturesComplete, false,
+    {"embedded files", S::AfterInteractiveFeatures, false, VANTLE_ROWS(doc, EmbeddedFiles, c.document_input())},
+    {"catalog restrictions", S::AfterInteractiveFeatures, false,
      VANTLE_ROWS(catalog, PdfA, {c.features().catalog_restrictions})},
-    {"optional content", S::DocumentFeaturesComplete, false,
+    {"optional content", S::AfterInteractiveFeatures, false,
      VANTLE_ROWS(files, OptionalContent, c.files_input())},
-    {"signature references", S::DocumentFeaturesComplete, false,
+    {"signature references", S::AfterInteractiveFeatures, false,
      VANTLE_ROWS(catalog, SignatureReferences, {c.features().catalog_restrictions})},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, c.files_input())},
+    {"files", S::AfterInteractiveFeatures, false, VANTLE_ROWS(files, PdfA, c.files_input())},
     {"unicode names", S::UnicodeNames, false, VANTLE_ROWS(names, UnicodeNames,
                  names::RowInput(c.inspections.unicode_names,
                                  c.features().structure_tree.invalid_unicode_structure_types))},
@@ -142,13 +142,13 @@ const RuleGroup kPdfaGroups[] = {
     {"content operators", S::StreamSafety, false, VANTLE_ROWS(content, Operators, c.content_input())},
     {"stream safety", S::StreamSafety, false,
      VANTLE_ROWS(stream_safety, StreamSafety, c.stream_safety_input())},
-    {"font dictionaries", S::Complete, false, VANTLE_ROWS(fonts, Dictionaries, {c.inspections.font_embedding})},
-    {"unicode mapping", S::Complete, false, VANTLE_ROWS(fonts, UnicodeMapping, {c.inspections.font_embedding})},
-    {"unicode values", S::Complete, false, VANTLE_ROWS(fonts, UnicodeValue, {c.inspections.font_embedding})},
-    {"private-use actual text", S::Complete, false,
+    {"font dictionaries", S::Fonts, false, VANTLE_ROWS(fonts, Dictionaries, {c.inspections.font_embedding})},
+    {"unicode mapping", S::Fonts, false, VANTLE_ROWS(fonts, UnicodeMapping, {c.inspections.font_embedding})},
+    {"unicode values", S::Fonts, false, VANTLE_ROWS(fonts, UnicodeValue, {c.inspections.font_embedding})},
+    {"private-use actual text", S::Fonts, false,
      VANTLE_ROWS(fonts, UnicodePuaActualText, {c.inspections.font_embedding})},
-    {"notdef glyph", S::Complete, false, VANTLE_ROWS(fonts, NotdefGlyph, {c.inspections.font_embedding})},
-    {"font embedding", S::Complete, false, VANTLE_ROWS(fonts, Embedding, {c.inspections.font_embedding})},
+    {"notdef glyph", S::Fonts, false, VANTLE_ROWS(fonts, NotdefGlyph, {c.inspections.font_embedding})},
+    {"font embedding", S::Fonts, false, VANTLE_ROWS(fonts, Embedding, {c.inspections.font_embedding})},
 };
 
 const RuleGroup kPdfuaGroups[] = {
@@ -162,19 +162,19 @@ const RuleGroup kPdfuaGroups[] = {
     {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaTagging, c.document_input())},
     // The structure rows: role map, parents, kids, then alternatives and notes, nesting and table
     // rows interleaved in one fixed order.
-    {"structure elements", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaElements, {c.features()})},
-    {"toci parent", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, TociParent, {c.features().nesting})},
-    {"tr parent", S::DocumentFeaturesComplete, false, VANTLE_ROWS(tables, TrParent, {c.features().tables})},
-    {"list parents", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, ListParents, {c.features().nesting})},
-    {"table section parents and row kids", S::DocumentFeaturesComplete, false,
+    {"structure elements", S::AfterInteractiveFeatures, false, VANTLE_ROWS(structure, PdfUaElements, {c.features()})},
+    {"toci parent", S::AfterInteractiveFeatures, false, VANTLE_ROWS(nesting, TociParent, {c.features().nesting})},
+    {"tr parent", S::AfterInteractiveFeatures, false, VANTLE_ROWS(tables, TrParent, {c.features().tables})},
+    {"list parents", S::AfterInteractiveFeatures, false, VANTLE_ROWS(nesting, ListParents, {c.features().nesting})},
+    {"table section parents and row kids", S::AfterInteractiveFeatures, false,
      VANTLE_ROWS(tables, SectionParentsAndRowKids, {c.features().tables})},
-    {"list and toc kids", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, Kids, {c.features().nesting})},
-    {"table kids and grid", S::DocumentFeaturesComplete, false,
+    {"list and toc kids", S::AfterInteractiveFeatures, false, VANTLE_ROWS(nesting, Kids, {c.features().nesting})},
+    {"table kids and grid", S::AfterInteractiveFeatures, false,
      VANTLE_ROWS(tables, TableKidsAndGrid, {c.features().tables})},
-    {"alternatives and notes", S::DocumentFeaturesComplete, false,
+    {"alternatives and notes", S::AfterInteractiveFeatures, false,
      VANTLE_ROWS(structure, PdfUaAlternatives, {c.features()})},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfUa, c.files_input())},
-    {"headings", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
+    {"files", S::AfterInteractiveFeatures, false, VANTLE_ROWS(files, PdfUa, c.files_input())},
+    {"headings", S::AfterInteractiveFeatures, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
     {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
     {"language", S::Content, false, VANTLE_ROWS(language, PdfUa, c.language_input())},
     {"outline language", S::Actions, false, VANTLE_ROWS(language, PdfUaOutline, c.language_input())},
@@ -187,7 +187,7 @@ const RuleGroup kPdfuaGroups[] = {
     {"form fields", S::Forms, false, VANTLE_ROWS(forms, PdfUaFields, c.forms_input())},
     {"form references", S::XObjects, false, VANTLE_ROWS(xobjects, PdfUaFormReference, {c.inspections.xobjects})},
     {"media clips", S::Actions, false, VANTLE_ROWS(actions, PdfUaMediaClips, {c.inspections.actions})},
-    {"fonts", S::Complete, false, VANTLE_ROWS(fonts, PdfUa, {c.inspections.font_embedding})},
+    {"fonts", S::Fonts, false, VANTLE_ROWS(fonts, PdfUa, {c.inspections.font_embedding})},
 };
 
 #undef VANTLE_ROWS
@@ -252,7 +252,7 @@ std::vector<ScheduledGroup> compliance_schedule(ValidationProfile profile) {
     auto is_check_point = [&](InspectionStage stage) {
         if (!is_pdfua(profile)) return stage != S::DocumentFeatures;
         return stage == S::DocumentFeatures || stage == S::Content || stage == S::Annotations ||
-               stage == S::Actions || stage == S::Forms || stage == S::Complete;
+               stage == S::Actions || stage == S::Forms || stage == S::Fonts;
     };
     std::vector<ScheduledGroup> out;
     for (const RuleGroup& g : groups_for(profile)) {
