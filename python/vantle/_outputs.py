@@ -134,9 +134,16 @@ def rule_without_profile(rule_id: str) -> str:
 
 
 @functools.cache
+def rule_catalogue(profile: str) -> dict[str, dict[str, str]]:
+    """The rules of a profile by the id its reports give them: each with its family, what it
+    requires (description) and the clause of the profile's standard ("ISO 19005-2 6.1.2")."""
+    return {entry["id"]: entry for entry in _vantle._rule_catalogue(profile)}
+
+
+@functools.cache
 def catalogued_rule_ids() -> frozenset[str]:
     """Every rule id as some profile's reports name it, and every such id without its prefix."""
-    ids = {rule for code in PROFILE_CODES for rule, _family in _vantle._rule_catalogue(code)}
+    ids = {rule for code in PROFILE_CODES for rule in rule_catalogue(code)}
     return frozenset(ids | {rule_without_profile(rule) for rule in ids})
 
 
@@ -267,14 +274,16 @@ def baseline_json(pairs: Iterable[tuple[bytes, str]], path: str) -> str:
 
 class Summary:
     """For each rule (the id without its profile prefix), how many files failed it and under which
-    profiles, most files first; the files that failed without their rules recorded (--fast); and
-    the files whose validation ended in an error. Fed one file at a time, so a long run keeps only
-    counts."""
+    profiles, most files first, with what the rule requires and its clauses; the files that failed
+    without their rules recorded (--fast); and the files whose validation ended in an error. Fed one
+    file at a time, so a long run keeps only counts."""
 
     def __init__(self, acceptance: Acceptance):
         self.acceptance = acceptance
         self.per_rule: collections.Counter[str] = collections.Counter()
         self.profiles: dict[str, set[str]] = collections.defaultdict(set)
+        # The ids each rule was reported under, per profile code: where its clauses are looked up.
+        self.reported: dict[str, set[tuple[str, str]]] = collections.defaultdict(set)
         self.verdicts_only = 0
         self.errors: list[tuple[str, str]] = []
 
@@ -298,12 +307,31 @@ class Summary:
                     rule = rule_without_profile(rule_id)
                     rules.add(rule)
                     self.profiles[rule].add(profile)
+                    self.reported[rule].add((profile, rule_id))
         self.per_rule.update(rules)
 
     def add_verdict(self, compliant: bool) -> None:
         """One file recorded with a verdict and no rules."""
         if not compliant:
             self.verdicts_only += 1
+
+    def requirement(self, rule: str) -> str:
+        """What the rule requires and its clause under each standard it was failed under:
+        "The file begins with ... (ISO 19005-2 6.1.2, ISO 19005-3 6.1.2)"; empty when no profile
+        catalogues it."""
+        order = {code: i for i, code in enumerate(PROFILE_CODES)}
+        description = ""
+        clauses: list[str] = []
+        for profile, rule_id in sorted(self.reported[rule], key=lambda item: (order.get(item[0], 99), item[1])):
+            entry = rule_catalogue(profile).get(rule_id) if profile in order else None
+            if entry is None:
+                continue
+            description = description or entry["description"]
+            if entry["clause"] and entry["clause"] not in clauses:
+                clauses.append(entry["clause"])
+        if not description:
+            return ""
+        return f"{description} ({', '.join(clauses)})" if clauses else description
 
     def text(self) -> str:
         lines = ["Summary: files failing each rule"]
@@ -313,6 +341,9 @@ class Summary:
             for rule, count in sorted(self.per_rule.items(), key=lambda item: (-item[1], item[0])):
                 profiles = ", ".join(code for code in PROFILE_CODES if code in self.profiles[rule])
                 lines.append(f"  {count:>{width}}  {rule:<{rule_width}}  {profiles}")
+                about = self.requirement(rule)
+                if about:
+                    lines.append(f"  {'':>{width}}  {about}")
         elif not self.verdicts_only:
             lines.append("  (no failures)")
         if self.verdicts_only:
@@ -383,27 +414,32 @@ def artifact_uri(name: str) -> str:
 
 @dataclass
 class _RuleTable:
-    catalogues: dict[str, dict[str, str]] = field(default_factory=dict)
     rules: list[dict] = field(default_factory=list)
     index: dict[str, int] = field(default_factory=dict)
-
-    def family(self, profile: str, rule_id: str) -> str | None:
-        catalogue = self.catalogues.get(profile)
-        if catalogue is None:
-            catalogue = dict(_vantle._rule_catalogue(profile))
-            self.catalogues[profile] = catalogue
-        return catalogue.get(rule_id)
 
     def rule_index(self, profile: str, failure: ValidationFailure) -> int:
         rule_id = failure.rule_id
         if rule_id not in self.index:
-            family = self.family(profile, rule_id)
-            rule = {
-                "id": rule_id,
-                "shortDescription": {"text": f"{family or 'uncatalogued'} rule {rule_id}"},
-                "defaultConfiguration": {"level": "error"},
-                "properties": {"family": family or "uncatalogued", "category": failure.category.name},
-            }
+            entry = rule_catalogue(profile).get(rule_id)
+            if entry is None:
+                rule = {
+                    "id": rule_id,
+                    "shortDescription": {"text": f"uncatalogued rule {rule_id}"},
+                    "defaultConfiguration": {"level": "error"},
+                    "properties": {"family": "uncatalogued", "category": failure.category.name},
+                }
+            else:
+                rule = {
+                    "id": rule_id,
+                    "shortDescription": {"text": entry["description"]},
+                    "fullDescription": {"text": f"{entry['description']} ({entry['clause']})"},
+                    "defaultConfiguration": {"level": "error"},
+                    "properties": {
+                        "family": entry["family"],
+                        "category": failure.category.name,
+                        "clause": entry["clause"],
+                    },
+                }
             self.index[rule_id] = len(self.rules)
             self.rules.append(rule)
         return self.index[rule_id]

@@ -315,8 +315,9 @@ PyObject* py_validate_claims_bytes(PyObject*, PyObject* args, PyObject* kwargs) 
                         [](std::vector<ValidationReport> reports) { return wrap_reports(std::move(reports), nullptr); });
 }
 
-// [(rule id as the profile's reports name it, family name)] for every catalogued rule of the
-// profile: the rule metadata that machine-readable outputs (SARIF) carry.
+// [{"id", "family", "description", "clause"}] for every catalogued rule of the profile, the id as
+// the profile's reports name it and the clause of the profile's standard ("ISO 19005-2 6.1.2"):
+// the rule metadata that machine-readable outputs (SARIF) and the summary table carry.
 PyObject* py_rule_catalogue(PyObject*, PyObject* args, PyObject* kwargs) {
     static const char* keywords[] = {"profile", nullptr};
     PyObject* object = nullptr;
@@ -334,9 +335,15 @@ PyObject* py_rule_catalogue(PyObject*, PyObject* args, PyObject* kwargs) {
         if (!entry.profiles.contains(*profile)) continue;
         Ref id(text_to_python(remap_local_rule_id(entry.rule_id, *profile)));
         Ref family(text_to_python(std::string(family_name(entry.family))));
-        if (!id || !family) return nullptr;
-        Ref pair(PyTuple_Pack(2, id.get(), family.get()));
-        if (!pair || PyList_Append(list.get(), pair.get()) < 0) return nullptr;
+        Ref description(text_to_python(entry.description));
+        Ref clause(text_to_python(entry.clause(*profile)));
+        if (!id || !family || !description || !clause) return nullptr;
+        Ref item(PyDict_New());
+        if (!item || PyDict_SetItemString(item.get(), "id", id.get()) < 0 ||
+            PyDict_SetItemString(item.get(), "family", family.get()) < 0 ||
+            PyDict_SetItemString(item.get(), "description", description.get()) < 0 ||
+            PyDict_SetItemString(item.get(), "clause", clause.get()) < 0 || PyList_Append(list.get(), item.get()) < 0)
+            return nullptr;
     }
     return list.release();
 }
@@ -437,7 +444,8 @@ PyMethodDef functions[] = {
     {"_rule_catalogue", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_rule_catalogue>)),
      METH_VARARGS | METH_KEYWORDS,
      "_rule_catalogue(profile)\n--\n\n"
-     "[(rule id, family)] for every catalogued rule of the profile, ids as its reports name them."},
+     "[{id, family, description, clause}] for every catalogued rule of the profile, ids as its reports\n"
+     "name them, clauses of the profile's standard."},
     {"_rule_total", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(guarded<py_rule_total>)),
      METH_VARARGS | METH_KEYWORDS,
      "_rule_total(profile)\n--\n\n"

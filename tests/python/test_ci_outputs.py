@@ -83,10 +83,17 @@ def test_sarif_validates_and_carries_rule_metadata(run_cli, folder):
     assert [r["ruleId"] for r in run["results"]] == [f.rule_id for f in report.failures]
     assert [r["message"]["text"] for r in run["results"]] == [f.message for f in report.failures]
     rules = run["tool"]["driver"]["rules"]
+    catalogue = {entry["id"]: entry for entry in vantle._vantle._rule_catalogue("2b")}
     for result in run["results"]:
         rule = rules[result["ruleIndex"]]
         assert rule["id"] == result["ruleId"]
-        assert rule["properties"]["family"] != "uncatalogued"
+        entry = catalogue[rule["id"]]
+        assert rule["properties"]["family"] == entry["family"]
+        # What the rule requires and the ISO 19005-2 clause it stands for (the file is PDF/A-2b).
+        assert rule["shortDescription"]["text"] == entry["description"]
+        assert rule["properties"]["clause"] == entry["clause"]
+        assert re.fullmatch(r"ISO 19005-2 6(\.\d+)+", entry["clause"]), entry
+        assert rule["fullDescription"]["text"] == f"{entry['description']} ({entry['clause']})"
         assert result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"].endswith("b_bad.pdf")
     assert run["invocations"][0]["executionSuccessful"] is False
     assert "c_plain.pdf" in run["invocations"][0]["toolExecutionNotifications"][0]["message"]["text"]
@@ -141,9 +148,38 @@ def test_summary_groups_a_rule_across_profiles(run_cli, write, bad_header_pdfa2b
     # One row per rule, whatever profile's prefix its ids carry, counting files; most files first.
     assert rows[0].split() == ["3", "HEADER-001", "2b,", "3u"]
     assert not any("PDFA" in row for row in rows)
+    # Under it, what the rule requires and its clause in each standard it was failed under.
+    header = {e["id"]: e for e in vantle._vantle._rule_catalogue("2b")}["PDFA2B-HEADER-001"]
+    assert rows[1] == f"     {header['description']} (ISO 19005-2 6.1.2, ISO 19005-3 6.1.2)"
     # Ignored under one profile, the rule still counts under the other.
     ignored = run_cli(*files, "--summary", "--ignore", "PDFA2B-HEADER-001").stdout.decode()
     assert re.search(r"^  1  HEADER-001 +3u$", ignored, re.M), ignored
+
+
+def test_rule_catalogue_states_each_rule_with_the_clause_of_the_profiles_standard():
+    standards = {"1b": "ISO 19005-1", "1a": "ISO 19005-1", "2b": "ISO 19005-2", "2a": "ISO 19005-2",
+                 "2u": "ISO 19005-2", "3b": "ISO 19005-3", "3a": "ISO 19005-3", "3u": "ISO 19005-3",
+                 "ua1": "ISO 14289-1"}
+    prefixes = {"1b": ("PDFA1B-",), "1a": ("PDFA1A-", "PDFA1B-"), "ua1": ("PDFUA1-",)}
+    embedding = {}
+    for code, standard in standards.items():
+        entries = vantle._vantle._rule_catalogue(code)
+        ids = [e["id"] for e in entries]
+        assert len(ids) == len(set(ids)) > 100
+        for e in entries:
+            assert set(e) >= {"id", "family", "description", "clause"}
+            assert e["id"].startswith(prefixes.get(code, (f"PDFA{code.upper()}-",))), e
+            assert re.fullmatch(re.escape(standard) + r" \d+(\.\d+)*", e["clause"]), e
+            assert e["description"][0].isupper() and e["description"].endswith("."), e
+        embedding[code] = next(e["clause"] for e in entries if e["id"].endswith("FONT-EMBEDDING-001"))
+    # One rule, written once in local form, stands for the clause of each part's own numbering.
+    assert embedding["1b"] == "ISO 19005-1 6.3.4"
+    assert embedding["2u"] == "ISO 19005-2 6.2.11.4.1"
+    assert embedding["3a"] == "ISO 19005-3 6.2.11.4.1"
+    assert embedding["ua1"] == "ISO 14289-1 7.21.4.1"
+    # The catalogue counts what the reports count against: PDF/A-1b and PDF/UA-1 exactly.
+    for code in ("1b", "ua1"):
+        assert len(vantle._vantle._rule_catalogue(code)) == vantle._vantle._rule_total(code)
 
 
 def test_ignore_takes_ids_without_the_profile_and_warns_about_unknown_ones(run_cli, write, bad_header_pdfa2b_pdf):

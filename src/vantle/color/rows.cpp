@@ -21,6 +21,8 @@ using R = Row<In>;
 using Ctx = RowContext;
 using Found = std::optional<Finding>;
 namespace P = profiles;
+namespace C = clauses;
+using Stage = InspectionStage;
 constexpr auto kConformance = FailureCategory::Conformance;
 using S = IccBasedSummary;
 
@@ -103,42 +105,74 @@ Found device_colour(const In& in, const Ctx& c) {
     return Finding{std::nullopt, {*context, shown(output)}, 1};
 }
 
+// The rules stated by more than one row.
+constexpr Requirement kIccbasedRule{
+    "The ICC profile of every ICCBased colour space has a device class, colour space and version the part allows.",
+    C::pdfa("6.2.3.2", "6.2.4.2")};
+constexpr Requirement kDevicenComponentsRule{
+    "A DeviceN colour space has at most 8 colorants in PDF/A-1 and at most 32 in PDF/A-2 and -3.",
+    C::pdfa("6.1.12", "6.1.13")};
+
 constexpr R kOutputIntents[] = {
-    check_row<In>("PDFA1B-OUTPUTINTENT-001", P::kAllPdfA, kConformance, output_profiles, "{}"),
+    check_row<In>("PDFA1B-OUTPUTINTENT-001", P::kAllPdfA, kConformance, output_profiles, "{}")
+        .about("Every output intent's destination profile is a printer or monitor ICC profile for Gray, RGB or CMYK, "
+               "of a version the part allows.",
+               C::pdfa("6.2.2", "6.2.3")),
     check_row<In>("PDFA1B-OUTPUTINTENT-IDENTITY-001", P::kAllPdfA, kConformance, output_identity,
-                  "output intents reference different indirect destination profiles: {} {} and {} {}"),
+                  "output intents reference different indirect destination profiles: {} {} and {} {}")
+        .about("All output intents that carry a destination profile carry the same one.", C::pdfa("6.2.2", "6.2.3")),
     check_row<In>("PDFA1B-OUTPUTINTENT-PROFILE-REF-001", P::kPdfA23, kConformance, output_profile_ref,
-                  "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry"),
+                  "a PDF/X OutputIntent contains the forbidden /DestOutputProfileRef entry")
+        .about("A PDF/X output intent has no /DestOutputProfileRef.", C::pdfa23("6.2.3")),
 };
 
 constexpr R kIccBased[] = {
-    list_row<In>("PDFA1B-ICCBASED-001", P::kPdfA1, list<&S::failures>, "direct profile"),
-    list_row<In>("PDFA1B-ICCBASED-001", P::kPdfA23, list<&S::failures_pdfa2>, "direct profile"),
-    list_row<In>("PDFA1B-ICCBASED-COMPONENTS-001", P::kAllPdfA, list<&S::component_failures>, "direct profile"),
+    list_row<In>("PDFA1B-ICCBASED-001", P::kPdfA1, list<&S::failures>, "direct profile")
+        .about(kIccbasedRule),
+    list_row<In>("PDFA1B-ICCBASED-001", P::kPdfA23, list<&S::failures_pdfa2>, "direct profile")
+        .about(kIccbasedRule),
+    list_row<In>("PDFA1B-ICCBASED-COMPONENTS-001", P::kAllPdfA, list<&S::component_failures>, "direct profile")
+        .about("An ICCBased colour space's /N equals the number of components of its profile's colour space.",
+               C::pdfa("6.2.3.2", "6.2.4.2")),
     list_row<In>("PDFA1B-DEVICEN-COMPONENTS-001", P::kPdfA1, list<&S::invalid_devicen_components>,
-                 "direct DeviceN space"),
+                 "direct DeviceN space")
+        .about(kDevicenComponentsRule),
     list_row<In>("PDFA1B-DEVICEN-COMPONENTS-001", P::kPdfA23, list<&S::invalid_devicen_components_pdfa2>,
-                 "direct DeviceN space"),
+                 "direct DeviceN space")
+        .about(kDevicenComponentsRule),
     list_row<In>("PDFA1B-DEVICEN-COLORANTS-001", P::kPdfA23, list<&S::invalid_devicen_colorants>,
-                 "direct DeviceN space"),
-    list_row<In>("PDFA1B-SEPARATION-CONSISTENCY-001", P::kPdfA23, list<&S::inconsistent_separations>),
+                 "direct DeviceN space")
+        .about("Every spot colorant of a DeviceN colour space has an entry in the /Colorants of its attributes.",
+               C::pdfa23("6.2.4.4")),
+    list_row<In>("PDFA1B-SEPARATION-CONSISTENCY-001", P::kPdfA23, list<&S::inconsistent_separations>)
+        .about("Separation colour spaces with the same colorant name have the same alternate space and tint transform.",
+               C::pdfa23("6.2.4.4")),
 };
 
 constexpr R kDeviceColour[] = {
     check_row<In>("PDFA1B-DEVICE-RGB-001", P::kAllPdfA, kConformance, device_colour<&S::device_rgb_context>,
-                  "DeviceRGB is selected in {}, but the PDF/A-1 output colour space is {}", 0),
+                  "DeviceRGB is selected in {}, but the PDF/A-1 output colour space is {}", 0)
+        .about("DeviceRGB is used only when the PDF/A output intent's profile is an RGB profile.",
+               C::pdfa("6.2.3.3", "6.2.4.3")),
     check_row<In>("PDFA1B-DEVICE-CMYK-001", P::kAllPdfA, kConformance, device_colour<&S::device_cmyk_context>,
-                  "DeviceCMYK is selected in {}, but the PDF/A-1 output colour space is {}", 1),
+                  "DeviceCMYK is selected in {}, but the PDF/A-1 output colour space is {}", 1)
+        .about("DeviceCMYK is used only when the PDF/A output intent's profile is a CMYK profile.",
+               C::pdfa("6.2.3.3", "6.2.4.3")),
     check_row<In>("PDFA1B-DEVICE-GRAY-001", P::kAllPdfA, kConformance, device_colour<&S::device_gray_context>,
-                  "DeviceGray is selected in {}, but no PDF/A-1 output colour space is defined", 2),
+                  "DeviceGray is selected in {}, but no PDF/A-1 output colour space is defined", 2)
+        .about("DeviceGray is used only when the document has a PDF/A output intent.", C::pdfa("6.2.3.3", "6.2.4.3")),
 };
 
-constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::DeviceColour) + 1> kGroups{
-    {kOutputIntents, kIccBased, kDeviceColour}};
+constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::DeviceColour) + 1> kGroups{{
+    {Stage::IccBased, kOutputIntents},
+    {Stage::IccBased, kIccBased},
+    {Stage::IccBased, kDeviceColour},
+}};
 
 }  // namespace
 
 void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
-void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
+GroupDeclaration declaration(Group group) { return kGroups.declaration(group); }
+void rule_rows(std::vector<RowRule>& out) { kGroups.rule_rows(out); }
 
 }  // namespace vantle::color

@@ -1,7 +1,8 @@
 // Rule rows as data. A family states each of its rules once, as a row of a constant table: the
-// rule id, the profiles it applies to, its category, the finding it reads from the family's input
-// and the message. The driver hands a family's tables to `collect_rows`, which knows nothing of
-// any family.
+// rule id, the profiles it applies to, its category, the finding it reads from the family's input,
+// the message, what the rule requires and the clause it stands for. The rows are the rules: the
+// rule catalogue is collected from them. The driver hands a family's tables to `collect_rows`,
+// which knows nothing of any family.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "vantle/core/clauses.hpp"
 #include "vantle/core/failure.hpp"
 #include "vantle/core/failures.hpp"
+#include "vantle/core/inspection_stage.hpp"
 #include "vantle/core/profile.hpp"
 
 namespace vantle {
@@ -30,6 +33,13 @@ struct Finding {
 struct RowContext {
     ValidationProfile profile;
     std::uint32_t selector;
+};
+
+// What a rule requires, in one plain sentence of our own (not its failure message), and the clause
+// of each standard it stands for. Every row of one id states the same description.
+struct Requirement {
+    std::string_view description;
+    Clauses clauses;
 };
 
 // Fills "{}" placeholders of `message` with `args`, in order; placeholders without an argument
@@ -55,6 +65,18 @@ struct Row {
     std::uint32_t selector = 0;
     // A list row: the label put before the message when its first entry has no object id.
     std::optional<std::string_view> no_id_label = std::nullopt;
+    // What the rule requires and its clauses: at least the clause of every standard the row's
+    // profiles belong to.
+    Requirement requirement = {};
+
+    constexpr Row about(Requirement stated) const {
+        Row out = *this;
+        out.requirement = stated;
+        return out;
+    }
+    constexpr Row about(std::string_view description, Clauses clauses) const {
+        return about(Requirement{description, clauses});
+    }
 };
 
 template <class In>
@@ -128,22 +150,47 @@ void collect_rows(std::span<const Row<In>> rows, const In& input, RowSink& sink)
     }
 }
 
-// The ids of a table, for the rule catalogue's completeness figures.
-template <class In>
-void append_rule_ids(std::span<const Row<In>> rows, std::vector<std::string_view>& out) {
-    for (const Row<In>& row : rows) out.push_back(row.rule_id);
-}
+// A row as the rule catalogue reads it.
+struct RowRule {
+    std::string_view rule_id;
+    ProfileSet profiles;
+    Requirement requirement;
+};
 
-// A family's tables, one per group of the driver's order, indexed by the family's Group enum.
+// Whether a group may run in the compliance-only preflight: its rows read only the prepared
+// document, nothing an inspection fills.
+enum class Preflight : bool { No = false, Yes = true };
+
+// What a family declares of one group of rows: the stage after which everything its rows read is
+// complete, and whether it may run in the preflight (a preflight group names the first stage).
+struct GroupDeclaration {
+    InspectionStage stage;
+    Preflight preflight = Preflight::No;
+};
+
+template <class In>
+struct RowGroup {
+    constexpr RowGroup(InspectionStage stage, std::span<const Row<In>> table, Preflight preflight = Preflight::No)
+        : declared{stage, preflight}, rows(table) {}
+
+    GroupDeclaration declared;
+    std::span<const Row<In>> rows;
+};
+
+// A family's groups, one per group of the driver's orders, indexed by the family's Group enum.
 template <class In, class Group, std::size_t N>
 struct RowGroups {
-    std::span<const Row<In>> groups[N];
+    RowGroup<In> groups[N];
 
     void collect(Group group, const In& input, RowSink& sink) const {
-        collect_rows(groups[static_cast<std::size_t>(group)], input, sink);
+        collect_rows(groups[static_cast<std::size_t>(group)].rows, input, sink);
     }
-    void rule_ids(std::vector<std::string_view>& out) const {
-        for (std::span<const Row<In>> rows : groups) append_rule_ids(rows, out);
+    constexpr GroupDeclaration declaration(Group group) const {
+        return groups[static_cast<std::size_t>(group)].declared;
+    }
+    void rule_rows(std::vector<RowRule>& out) const {
+        for (const RowGroup<In>& group : groups)
+            for (const Row<In>& row : group.rows) out.push_back({row.rule_id, row.profiles, row.requirement});
     }
 };
 

@@ -74,6 +74,8 @@ using Ctx = RowContext;
 using Found = std::optional<Finding>;
 using std::nullopt;
 namespace P = profiles;
+namespace C = clauses;
+using Stage = InspectionStage;
 constexpr auto kMetadata = FailureCategory::Metadata;
 
 std::string join(const std::set<std::string>& entries) {
@@ -181,74 +183,125 @@ Found info_date(const In& in, const Ctx& c) {
     return Finding{in.info_object, {not_equivalent(row.key, *info, row.xmp_name, values)}, 1};
 }
 
+// The clauses of the extension schema container schemas, which the numbered tests check.
+constexpr Clauses kContainerSchemas = C::pdfa("6.7.8", "6.6.2.3.3");
+
 constexpr R kXmp[] = {
     check_row<In>("PDFA1B-XMP-PACKET-BYTES-001", P::kAllPdfA, kMetadata,
                   packet<[](const XmpMetadata& x, ValidationProfile) { return x.packet_header_has_bytes; }>,
-                  "the XMP packet header contains the forbidden bytes attribute"),
+                  "the XMP packet header contains the forbidden bytes attribute")
+        .about("The XMP packet header has no bytes attribute.", C::pdfa("6.7.5", "6.6.2.1")),
     check_row<In>("PDFA1B-XMP-PACKET-ENCODING-001", P::kAllPdfA, kMetadata,
                   packet<[](const XmpMetadata& x, ValidationProfile) { return x.packet_header_has_encoding; }>,
-                  "the XMP packet header contains the forbidden encoding attribute"),
+                  "the XMP packet header contains the forbidden encoding attribute")
+        .about("The XMP packet header has no encoding attribute.", C::pdfa("6.7.5", "6.6.2.1")),
     check_row<In>("PDFA1B-XMP-ENCODING-001", P::kPdfA23, kMetadata,
                   packet<[](const XmpMetadata& x, ValidationProfile) { return !x.actual_encoding_is_utf8; }>,
-                  "the XMP package must be encoded as UTF-8"),
+                  "the XMP package must be encoded as UTF-8")
+        .about("The XMP packet is encoded as UTF-8.", C::pdfa23("6.6.2.1")),
     check_row<In>("PDFA1B-XMP-PREDEFINED-PROPERTY-001", P::kAllPdfA, kMetadata,
                   names<&XmpMetadata::invalid_predefined_xmp_properties>,
-                  "XMP uses undefined predefined-schema properties: {}"),
+                  "XMP uses undefined predefined-schema properties: {}")
+        .about("Every property in the namespace of a predefined XMP schema is one that schema defines.",
+               C::pdfa("6.7.2", "6.6.2.3.1")),
     check_row<In>("PDFA1B-XMP-PREDEFINED-VALUE-TYPE-001", P::kAllPdfA, kMetadata,
                   names<&XmpMetadata::invalid_predefined_xmp_value_types>,
-                  "XMP predefined-schema properties use incompatible value shapes: {}"),
+                  "XMP predefined-schema properties use incompatible value shapes: {}")
+        .about("Every property of a predefined XMP schema has a value of the type the schema gives it.",
+               C::pdfa("6.7.2", "6.6.2.3.1")),
     check_row<In>("PDFA1B-XMP-EXTENSION-PROPERTY-DEFINITION-001", P::kAllPdfA, kMetadata,
                   names<&XmpMetadata::undefined_extension_xmp_properties>,
-                  "XMP extension properties are absent from the current extension schemas: {}"),
+                  "XMP extension properties are absent from the current extension schemas: {}")
+        .about("Every property outside the predefined schemas is declared by an extension schema embedded in the "
+               "packet.",
+               C::pdfa("6.7.8", "6.6.2.3.2")),
     check_row<In>("PDFA1B-XMP-PROPERTY-DEFINITION-001", P::kPdfA23, kMetadata,
                   packet<[](const XmpMetadata& x, ValidationProfile) {
                       return !x.invalid_predefined_xmp_properties.empty() ||
                              !x.undefined_extension_xmp_properties.empty();
                   }>,
-                  "XMP contains a property not defined by a predefined or declared extension schema"),
+                  "XMP contains a property not defined by a predefined or declared extension schema")
+        .about("Every XMP property is defined by a predefined schema or by an embedded extension schema.",
+               C::pdfa23("6.6.2.3.1")),
     check_row<In>("PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-SHAPE-001", P::kAllPdfA, kMetadata,
                   names<&XmpMetadata::invalid_extension_xmp_value_types>,
-                  "XMP extension properties use incompatible declared value shapes: {}"),
+                  "XMP extension properties use incompatible declared value shapes: {}")
+        .about("Every extension property has a value of the type its extension schema declares.",
+               C::pdfa("6.7.8", "6.6.2.3.2")),
 #define VANTLE_EXTENSION_ROW(id, test, message) \
     check_row<In>(id, P::kAllPdfA, kMetadata, extension_test, message, static_cast<std::uint32_t>(ExtensionSchemaTest::test))
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELDS-001", UndefinedField,
-                         "an XMP extension-schema object contains a field not defined by PDF/A-1"),
+                         "an XMP extension-schema object contains a field not defined by PDF/A-1")
+        .about("Extension schema descriptions use only the fields the extension container schemas define.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-CONTAINER-001", Container,
-                         "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag"),
+                         "pdfaExtension:schemas must use the pdfaExtension prefix and an rdf:Bag")
+        .about("Extension schemas are listed in a pdfaExtension:schemas property written as an rdf:Bag.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-NAME-001", SchemaName,
-                         "an extension schema definition has an invalid pdfaSchema:schema field"),
+                         "an extension schema definition has an invalid pdfaSchema:schema field")
+        .about("Each extension schema description has a text pdfaSchema:schema field.", kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-NAMESPACE-001", SchemaNamespace,
-                         "an extension schema definition has an invalid pdfaSchema:namespaceURI field"),
+                         "an extension schema definition has an invalid pdfaSchema:namespaceURI field")
+        .about("Each extension schema description gives its namespace in a valid pdfaSchema:namespaceURI field.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-PREFIX-001", SchemaPrefix,
-                         "an extension schema definition has an invalid pdfaSchema:prefix field"),
+                         "an extension schema definition has an invalid pdfaSchema:prefix field")
+        .about("Each extension schema description gives its prefix in a valid pdfaSchema:prefix field.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-PROPERTIES-001", SchemaProperties,
-                         "an extension schema definition has an invalid property sequence"),
+                         "an extension schema definition has an invalid property sequence")
+        .about("An extension schema's pdfaSchema:property field, when present, is a sequence of property descriptions.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-SCHEMA-VALUE-TYPES-001", SchemaValueTypes,
-                         "an extension schema definition has an invalid value-type sequence"),
+                         "an extension schema definition has an invalid value-type sequence")
+        .about("An extension schema's pdfaSchema:valueType field, when present, is a sequence of value type "
+               "descriptions.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-NAME-001", PropertyName,
-                         "an extension-schema property has an invalid pdfaProperty:name field"),
+                         "an extension-schema property has an invalid pdfaProperty:name field")
+        .about("Each extension property description names its property in a text pdfaProperty:name field.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-VALUE-TYPE-001", PropertyValueType,
-                         "an extension-schema property has an invalid or undefined value type"),
+                         "an extension-schema property has an invalid or undefined value type")
+        .about("Each extension property description gives a known or declared type in pdfaProperty:valueType.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-CATEGORY-001", PropertyCategory,
-                         "an extension-schema property has an invalid category"),
+                         "an extension-schema property has an invalid category")
+        .about("Each extension property description has a pdfaProperty:category of internal or external.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-PROPERTY-DESCRIPTION-001", PropertyDescription,
-                         "an extension-schema property has an invalid description"),
+                         "an extension-schema property has an invalid description")
+        .about("Each extension property description has a text pdfaProperty:description field.", kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAME-001", ValueTypeName,
-                         "an extension-schema value type has an invalid pdfaType:type field"),
+                         "an extension-schema value type has an invalid pdfaType:type field")
+        .about("Each extension value type description names its type in a text pdfaType:type field.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-NAMESPACE-001", ValueTypeNamespace,
-                         "an extension-schema value type has an invalid namespace URI"),
+                         "an extension-schema value type has an invalid namespace URI")
+        .about("Each extension value type description gives its namespace in a valid pdfaType:namespaceURI field.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-PREFIX-001", ValueTypePrefix,
-                         "an extension-schema value type has an invalid prefix field"),
+                         "an extension-schema value type has an invalid prefix field")
+        .about("Each extension value type description gives its prefix in a text pdfaType:prefix field.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-DESCRIPTION-001", ValueTypeDescription,
-                         "an extension-schema value type has an invalid description"),
+                         "an extension-schema value type has an invalid description")
+        .about("Each extension value type description has a text pdfaType:description field.", kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-VALUE-TYPE-FIELDS-001", ValueTypeFields,
-                         "an extension-schema value type has an invalid field sequence"),
+                         "an extension-schema value type has an invalid field sequence")
+        .about("An extension value type's pdfaType:field, when present, is a sequence of field descriptions.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELD-NAME-001", FieldName,
-                         "an extension-schema field has an invalid name"),
+                         "an extension-schema field has an invalid name")
+        .about("Each extension field description names its field in a text pdfaField:name field.", kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELD-VALUE-TYPE-001", FieldValueType,
-                         "an extension-schema field has an invalid or undefined value type"),
+                         "an extension-schema field has an invalid or undefined value type")
+        .about("Each extension field description gives a known or declared type in pdfaField:valueType.",
+               kContainerSchemas),
     VANTLE_EXTENSION_ROW("PDFA1B-XMP-EXTENSION-FIELD-DESCRIPTION-001", FieldDescription,
-                         "an extension-schema field has an invalid description"),
+                         "an extension-schema field has an invalid description")
+        .about("Each extension field description has a text pdfaField:description field.", kContainerSchemas),
 #undef VANTLE_EXTENSION_ROW
 };
 
@@ -259,31 +312,46 @@ using IP = IdentificationProperty;
 
 constexpr R kIdentification[] = {
     check_row<In>("PDFA1B-ID-PART-PREFIX-001", P::kAllPdfA, kMetadata, kPdfaPrefix,
-                  "the PDF/A identification part property uses a lexical prefix other than pdfaid", selector(IP::Part)),
+                  "the PDF/A identification part property uses a lexical prefix other than pdfaid", selector(IP::Part))
+        .about("The pdfaid:part property is written with the pdfaid prefix.", C::pdfa("6.7.11", "6.6.4")),
     check_row<In>("PDFA1B-ID-CONFORMANCE-PREFIX-001", P::kAllPdfA, kMetadata, kPdfaPrefix,
                   "the PDF/A identification conformance property uses a lexical prefix other than pdfaid",
-                  selector(IP::Conformance)),
+                  selector(IP::Conformance))
+        .about("The pdfaid:conformance property is written with the pdfaid prefix.", C::pdfa("6.7.11", "6.6.4")),
     check_row<In>("PDFA1B-ID-AMD-PREFIX-001", P::kAllPdfA, kMetadata, kPdfaPrefix,
-                  "the PDF/A identification amd property uses a lexical prefix other than pdfaid", selector(IP::Amd)),
+                  "the PDF/A identification amd property uses a lexical prefix other than pdfaid", selector(IP::Amd))
+        .about("The pdfaid:amd property, when present, is written with the pdfaid prefix.", C::pdfa("6.7.11", "6.6.4")),
     check_row<In>("PDFA1B-ID-CORR-PREFIX-001", P::kPdfA23, kMetadata, kPdfaPrefix,
-                  "the PDF/A identification corr property uses a lexical prefix other than pdfaid", selector(IP::Corr)),
+                  "the PDF/A identification corr property uses a lexical prefix other than pdfaid", selector(IP::Corr))
+        .about("The pdfaid:corr property, when present, is written with the pdfaid prefix.", C::pdfa23("6.6.4")),
     check_row<In>("PDFA1B-ID-SCHEMA-001", P::kAllPdfA, kMetadata,
                   [](const In& in, const Ctx&) -> Found {
                       if (in.xmp && in.xmp->pdfa_identification_present) return nullopt;
                       return Finding{in.xmp_object, {}, 1};
                   },
-                  "XMP does not contain the PDF/A Identification schema"),
+                  "XMP does not contain the PDF/A Identification schema")
+        .about("The XMP carries the PDF/A identification schema.", C::pdfa("6.7.11", "6.6.4")),
 };
 
 constexpr R kInfoConsistency[] = {
-    check_row<In>("PDFA1B-INFO-TITLE-001", P::kPdfA1, kMetadata, info_text, "{}", 0),
-    check_row<In>("PDFA1B-INFO-AUTHOR-001", P::kPdfA1, kMetadata, info_author, "{}", 1),
-    check_row<In>("PDFA1B-INFO-SUBJECT-001", P::kPdfA1, kMetadata, info_text, "{}", 2),
-    check_row<In>("PDFA1B-INFO-KEYWORDS-001", P::kPdfA1, kMetadata, info_text, "{}", 3),
-    check_row<In>("PDFA1B-INFO-CREATOR-001", P::kPdfA1, kMetadata, info_text, "{}", 4),
-    check_row<In>("PDFA1B-INFO-PRODUCER-001", P::kPdfA1, kMetadata, info_text, "{}", 5),
-    check_row<In>("PDFA1B-INFO-CREATIONDATE-001", P::kPdfA1, kMetadata, info_date, "{}", 6),
-    check_row<In>("PDFA1B-INFO-MODDATE-001", P::kPdfA1, kMetadata, info_date, "{}", 7),
+    check_row<In>("PDFA1B-INFO-TITLE-001", P::kPdfA1, kMetadata, info_text, "{}", 0)
+        .about("The Info /Title, when present, equals the default entry of the XMP dc:title.", C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-AUTHOR-001", P::kPdfA1, kMetadata, info_author, "{}", 1)
+        .about("The Info /Author, when present, equals the single entry of the XMP dc:creator.", C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-SUBJECT-001", P::kPdfA1, kMetadata, info_text, "{}", 2)
+        .about("The Info /Subject, when present, equals the default entry of the XMP dc:description.",
+               C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-KEYWORDS-001", P::kPdfA1, kMetadata, info_text, "{}", 3)
+        .about("The Info /Keywords, when present, equals the XMP pdf:Keywords.", C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-CREATOR-001", P::kPdfA1, kMetadata, info_text, "{}", 4)
+        .about("The Info /Creator, when present, equals the XMP xmp:CreatorTool.", C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-PRODUCER-001", P::kPdfA1, kMetadata, info_text, "{}", 5)
+        .about("The Info /Producer, when present, equals the XMP pdf:Producer.", C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-CREATIONDATE-001", P::kPdfA1, kMetadata, info_date, "{}", 6)
+        .about("The Info /CreationDate, when present, names the same instant as the XMP xmp:CreateDate.",
+               C::pdfa1("6.7.3")),
+    check_row<In>("PDFA1B-INFO-MODDATE-001", P::kPdfA1, kMetadata, info_date, "{}", 7)
+        .about("The Info /ModDate, when present, names the same instant as the XMP xmp:ModifyDate.", C::pdfa1("6.7.3")),
 };
 
 constexpr R kPdfUaIdentification[] = {
@@ -292,7 +360,8 @@ constexpr R kPdfUaIdentification[] = {
                       if (in.xmp && in.xmp->pdfua_identification_present) return nullopt;
                       return Finding{in.xmp_object, {}, 1};
                   },
-                  "XMP does not contain the PDF/UA Identification schema"),
+                  "XMP does not contain the PDF/UA Identification schema")
+        .about("The XMP carries the PDF/UA identification schema.", C::pdfua1("5")),
     check_row<In>("PDFUA1-ID-PART-001", P::kPdfUa1, kMetadata,
                   [](const In& in, const Ctx&) -> Found {
                       if (!in.xmp) return Finding{in.xmp_object, {"XMP has no pdfuaid:part declaration"}, 1};
@@ -303,25 +372,30 @@ constexpr R kPdfUaIdentification[] = {
                                       ", expected exactly one value 1"},
                                      1};
                   },
-                  "{}"),
+                  "{}")
+        .about("The XMP declares exactly one pdfuaid:part, equal to 1.", C::pdfua1("5")),
     check_row<In>("PDFUA1-ID-PART-PREFIX-001", P::kPdfUa1, kMetadata, kPdfuaPrefix,
-                  "the PDF/UA identification part property uses a lexical prefix other than pdfuaid", selector(IP::Part)),
+                  "the PDF/UA identification part property uses a lexical prefix other than pdfuaid", selector(IP::Part))
+        .about("The pdfuaid:part property is written with the pdfuaid prefix.", C::pdfua1("5")),
     check_row<In>("PDFUA1-ID-AMD-PREFIX-001", P::kPdfUa1, kMetadata, kPdfuaPrefix,
-                  "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid", selector(IP::Amd)),
+                  "the PDF/UA identification amd property uses a lexical prefix other than pdfuaid", selector(IP::Amd))
+        .about("The pdfuaid:amd property, when present, is written with the pdfuaid prefix.", C::pdfua1("5")),
     check_row<In>("PDFUA1-ID-CORR-PREFIX-001", P::kPdfUa1, kMetadata, kPdfuaPrefix,
-                  "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid", selector(IP::Corr)),
+                  "the PDF/UA identification corr property uses a lexical prefix other than pdfuaid", selector(IP::Corr))
+        .about("The pdfuaid:corr property, when present, is written with the pdfuaid prefix.", C::pdfua1("5")),
 };
 
 constexpr RowGroups<In, Group, static_cast<std::size_t>(Group::PdfUaIdentification) + 1> kGroups{{
-    kXmp,
-    kIdentification,
-    kInfoConsistency,
-    kPdfUaIdentification,
+    {Stage::DocumentFeatures, kXmp, Preflight::Yes},
+    {Stage::DocumentFeatures, kIdentification, Preflight::Yes},
+    {Stage::DocumentFeatures, kInfoConsistency, Preflight::Yes},
+    {Stage::DocumentFeatures, kPdfUaIdentification, Preflight::Yes},
 }};
 
 }  // namespace
 
 void collect(Group group, const RowInput& input, RowSink& sink) { kGroups.collect(group, input, sink); }
-void rule_ids(std::vector<std::string_view>& out) { kGroups.rule_ids(out); }
+GroupDeclaration declaration(Group group) { return kGroups.declaration(group); }
+void rule_rows(std::vector<RowRule>& out) { kGroups.rule_rows(out); }
 
 }  // namespace vantle::metadata

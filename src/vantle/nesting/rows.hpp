@@ -22,6 +22,9 @@ enum class Group : std::uint8_t {
 };
 
 void collect(Group group, const RowInput& input, RowSink& sink);
-void rule_ids(std::vector<std::string_view>& out);
+// The stage and preflight flag the group declares.
+GroupDeclaration declaration(Group group);
+// Every row, for the rule catalogue.
+void rule_rows(std::vector<RowRule>& out);
 
 }  // namespace vantle::nesting

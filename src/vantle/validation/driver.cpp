@@ -170,7 +170,7 @@ ValidationResult<ValidationReport> run_exhaustive(ValidationPreparation& prep, c
         if (!r.ok()) return ValidationError(std::move(r).error());
     }
     ValidationFailures failures;
-    collect_validation_failures(prep, inspections, profile, ValidationMode::Exhaustive, InspectionStage::Complete,
+    collect_validation_failures(prep, inspections, profile, ValidationMode::Exhaustive, InspectionStage::Fonts,
                                 failures);
     return finish_report(last_run ? std::move(prep.normalized) : PdfDocument(prep.normalized), std::move(failures),
                          profile);

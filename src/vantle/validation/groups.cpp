@@ -26,8 +26,8 @@ namespace vantle {
 
 // ---------------------------------------------------------------------------------------------
 // Collection: one table of rule groups per profile family, walked in order. A group is one line:
-// where it stands, the stage whose inspection it reads, and the family rows it collects. Which
-// profiles a rule applies to is said by the rule's own row.
+// where it stands and the family rows it collects. The stage it waits for is said by the family
+// that owns the rows, which profiles a rule applies to by the rule's own row.
 
 namespace {
 
@@ -88,109 +88,104 @@ struct CollectContext {
     }
 };
 
+// One line of an order: the group's name, what its family declares of it (the stage after which its
+// rows' inputs are complete, whether it may run in the preflight) and the call that collects it.
 struct RuleGroup {
     const char* name;
-    InspectionStage stage;
-    bool preflight;  // reads only the preparation, so it can run before any inspection
+    GroupDeclaration declared;
     void (*run)(CollectContext&);
     // When the encrypted content is unavailable, nothing after this group is collected.
     bool last_without_content = false;
 };
 
-using S = InspectionStage;
 namespace doc = document;
 namespace md = metadata;
 
-#define VANTLE_ROWS(ns, group, input) [](CollectContext& c) { ns::collect(ns::Group::group, input, c.sink); }
+// A group of the family `ns`, its declaration read from the family, its rows collected from `input`
+// (a trailing `true`: the last group collected without the encrypted content).
+#define VANTLE_GROUP(name, ns, group, input, ...)                                                      \
+    RuleGroup {                                                                                       \
+        name, ns::declaration(ns::Group::group),                                                      \
+            [](CollectContext& c) { ns::collect(ns::Group::group, input, c.sink); }, __VA_ARGS__      \
+    }
 
+// The orders are the emission orders of the reports; a group's place here never depends on its stage.
 const RuleGroup kPdfaGroups[] = {
-    {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, Encryption, c.document_input()), true},
-    {"header", S::DocumentFeatures, true, VANTLE_ROWS(doc, Header, c.document_input())},
-    {"trailer id", S::DocumentFeatures, true, VANTLE_ROWS(doc, TrailerId, c.document_input())},
-    {"catalog", S::DocumentFeatures, true, VANTLE_ROWS(doc, Catalog, c.document_input())},
-    {"metadata stream", S::DocumentFeatures, true, VANTLE_ROWS(doc, MetadataStream, c.document_input())},
-    {"xmp properties", S::DocumentFeatures, true, VANTLE_ROWS(md, Xmp, c.metadata_input())},
-    {"identification prefixes", S::DocumentFeatures, true, VANTLE_ROWS(md, Identification, c.metadata_input())},
-    {"declared identification", S::DocumentFeatures, true,
-     VANTLE_ROWS(doc, DeclaredIdentification, c.document_input())},
-    {"info consistency", S::DocumentFeatures, true, VANTLE_ROWS(md, InfoConsistency, c.metadata_input())},
-    {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, TaggedDocument, c.document_input())},
-    {"structure", S::DocumentFeatures, false, VANTLE_ROWS(structure, TaggedPdfA, {c.features()})},
-    // Reads the marked-content /Lang findings of the content walk too.
-    {"language", S::Content, false, VANTLE_ROWS(language, PdfA, c.language_input())},
-    {"output intents", S::IccBased, false, VANTLE_ROWS(color, OutputIntents, c.color_input())},
-    {"icc based", S::IccBased, false, VANTLE_ROWS(color, IccBased, c.color_input())},
-    {"device colour", S::IccBased, false, VANTLE_ROWS(color, DeviceColour, c.color_input())},
-    {"xobjects", S::XObjects, false, VANTLE_ROWS(xobjects, XObjects, {c.inspections.xobjects})},
-    {"graphics", S::Graphics, false, VANTLE_ROWS(graphics, Graphics, c.graphics_input())},
-    {"graphics-state nesting", S::Graphics, false, VANTLE_ROWS(content, GraphicsStateNesting, c.content_input())},
-    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, Annotations, c.annotations_input())},
-    {"actions", S::Actions, false, VANTLE_ROWS(actions, Actions, {c.inspections.actions})},
-    {"forms", S::Forms, false, VANTLE_ROWS(forms, Forms, c.forms_input())},
-    {"embedded files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(doc, EmbeddedFiles, c.document_input())},
-    {"catalog restrictions", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(catalog, PdfA, {c.features().catalog_restrictions})},
-    {"optional content", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(files, OptionalContent, c.files_input())},
-    {"signature references", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(catalog, SignatureReferences, {c.features().catalog_restrictions})},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfA, c.files_input())},
-    {"unicode names", S::UnicodeNames, false, VANTLE_ROWS(names, UnicodeNames,
+    VANTLE_GROUP("encryption", doc, Encryption, c.document_input(), true),
+    VANTLE_GROUP("header", doc, Header, c.document_input()),
+    VANTLE_GROUP("trailer id", doc, TrailerId, c.document_input()),
+    VANTLE_GROUP("catalog", doc, Catalog, c.document_input()),
+    VANTLE_GROUP("metadata stream", doc, MetadataStream, c.document_input()),
+    VANTLE_GROUP("xmp properties", md, Xmp, c.metadata_input()),
+    VANTLE_GROUP("identification prefixes", md, Identification, c.metadata_input()),
+    VANTLE_GROUP("declared identification", doc, DeclaredIdentification, c.document_input()),
+    VANTLE_GROUP("info consistency", md, InfoConsistency, c.metadata_input()),
+    VANTLE_GROUP("tagged document", doc, TaggedDocument, c.document_input()),
+    VANTLE_GROUP("structure", structure, TaggedPdfA, {c.features()}),
+    VANTLE_GROUP("language", language, PdfA, c.language_input()),
+    VANTLE_GROUP("output intents", color, OutputIntents, c.color_input()),
+    VANTLE_GROUP("icc based", color, IccBased, c.color_input()),
+    VANTLE_GROUP("device colour", color, DeviceColour, c.color_input()),
+    VANTLE_GROUP("xobjects", xobjects, XObjects, {c.inspections.xobjects}),
+    VANTLE_GROUP("graphics", graphics, Graphics, c.graphics_input()),
+    VANTLE_GROUP("graphics-state nesting", content, GraphicsStateNesting, c.content_input()),
+    VANTLE_GROUP("annotations", annotations, Annotations, c.annotations_input()),
+    VANTLE_GROUP("actions", actions, Actions, {c.inspections.actions}),
+    VANTLE_GROUP("forms", forms, Forms, c.forms_input()),
+    VANTLE_GROUP("embedded files", doc, EmbeddedFiles, c.document_input()),
+    VANTLE_GROUP("catalog restrictions", catalog, PdfA, {c.features().catalog_restrictions}),
+    VANTLE_GROUP("optional content", files, OptionalContent, c.files_input()),
+    VANTLE_GROUP("signature references", catalog, SignatureReferences, {c.features().catalog_restrictions}),
+    VANTLE_GROUP("files", files, PdfA, c.files_input()),
+    VANTLE_GROUP("unicode names", names, UnicodeNames,
                  names::RowInput(c.inspections.unicode_names,
-                                 c.features().structure_tree.invalid_unicode_structure_types))},
-    {"object limits", S::StreamSafety, false, VANTLE_ROWS(doc, ObjectLimits, c.document_input())},
-    {"content operators", S::StreamSafety, false, VANTLE_ROWS(content, Operators, c.content_input())},
-    {"stream safety", S::StreamSafety, false,
-     VANTLE_ROWS(stream_safety, StreamSafety, c.stream_safety_input())},
-    {"font dictionaries", S::Complete, false, VANTLE_ROWS(fonts, Dictionaries, {c.inspections.font_embedding})},
-    {"unicode mapping", S::Complete, false, VANTLE_ROWS(fonts, UnicodeMapping, {c.inspections.font_embedding})},
-    {"unicode values", S::Complete, false, VANTLE_ROWS(fonts, UnicodeValue, {c.inspections.font_embedding})},
-    {"private-use actual text", S::Complete, false,
-     VANTLE_ROWS(fonts, UnicodePuaActualText, {c.inspections.font_embedding})},
-    {"notdef glyph", S::Complete, false, VANTLE_ROWS(fonts, NotdefGlyph, {c.inspections.font_embedding})},
-    {"font embedding", S::Complete, false, VANTLE_ROWS(fonts, Embedding, {c.inspections.font_embedding})},
+                                 c.features().structure_tree.invalid_unicode_structure_types)),
+    VANTLE_GROUP("object limits", doc, ObjectLimits, c.document_input()),
+    VANTLE_GROUP("content operators", content, Operators, c.content_input()),
+    VANTLE_GROUP("stream safety", stream_safety, StreamSafety, c.stream_safety_input()),
+    VANTLE_GROUP("font dictionaries", fonts, Dictionaries, {c.inspections.font_embedding}),
+    VANTLE_GROUP("unicode mapping", fonts, UnicodeMapping, {c.inspections.font_embedding}),
+    VANTLE_GROUP("unicode values", fonts, UnicodeValue, {c.inspections.font_embedding}),
+    VANTLE_GROUP("private-use actual text", fonts, UnicodePuaActualText, {c.inspections.font_embedding}),
+    VANTLE_GROUP("notdef glyph", fonts, NotdefGlyph, {c.inspections.font_embedding}),
+    VANTLE_GROUP("font embedding", fonts, Embedding, {c.inspections.font_embedding}),
 };
 
 const RuleGroup kPdfuaGroups[] = {
-    {"identification", S::DocumentFeatures, true, VANTLE_ROWS(md, PdfUaIdentification, c.metadata_input())},
-    {"header", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaHeader, c.document_input())},
-    {"encryption", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaEncryption, c.document_input())},
-    {"metadata", S::DocumentFeatures, true, VANTLE_ROWS(doc, PdfUaMetadata, c.document_input())},
-    {"metadata language", S::DocumentFeatures, false,
-     VANTLE_ROWS(language, PdfUaMetadata, c.language_input())},
-    {"viewer preferences", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaViewerPreferences, c.document_input())},
-    {"tagged document", S::DocumentFeatures, false, VANTLE_ROWS(doc, PdfUaTagging, c.document_input())},
+    VANTLE_GROUP("identification", md, PdfUaIdentification, c.metadata_input()),
+    VANTLE_GROUP("header", doc, PdfUaHeader, c.document_input()),
+    VANTLE_GROUP("encryption", doc, PdfUaEncryption, c.document_input()),
+    VANTLE_GROUP("metadata", doc, PdfUaMetadata, c.document_input()),
+    VANTLE_GROUP("metadata language", language, PdfUaMetadata, c.language_input()),
+    VANTLE_GROUP("viewer preferences", doc, PdfUaViewerPreferences, c.document_input()),
+    VANTLE_GROUP("tagged document", doc, PdfUaTagging, c.document_input()),
     // The structure rows: role map, parents, kids, then alternatives and notes, nesting and table
     // rows interleaved in one fixed order.
-    {"structure elements", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaElements, {c.features()})},
-    {"toci parent", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, TociParent, {c.features().nesting})},
-    {"tr parent", S::DocumentFeaturesComplete, false, VANTLE_ROWS(tables, TrParent, {c.features().tables})},
-    {"list parents", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, ListParents, {c.features().nesting})},
-    {"table section parents and row kids", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(tables, SectionParentsAndRowKids, {c.features().tables})},
-    {"list and toc kids", S::DocumentFeaturesComplete, false, VANTLE_ROWS(nesting, Kids, {c.features().nesting})},
-    {"table kids and grid", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(tables, TableKidsAndGrid, {c.features().tables})},
-    {"alternatives and notes", S::DocumentFeaturesComplete, false,
-     VANTLE_ROWS(structure, PdfUaAlternatives, {c.features()})},
-    {"files", S::DocumentFeaturesComplete, false, VANTLE_ROWS(files, PdfUa, c.files_input())},
-    {"headings", S::DocumentFeaturesComplete, false, VANTLE_ROWS(structure, PdfUaHeadings, {c.features()})},
-    {"content tagging", S::Content, false, VANTLE_ROWS(content, PdfUaTagging, c.content_input())},
-    {"language", S::Content, false, VANTLE_ROWS(language, PdfUa, c.language_input())},
-    {"outline language", S::Actions, false, VANTLE_ROWS(language, PdfUaOutline, c.language_input())},
-    {"content language", S::Content, false, VANTLE_ROWS(content, PdfUaLanguage, c.content_input())},
-    {"annotation language", S::Annotations, false,
-     VANTLE_ROWS(annotations, PdfUaLanguage, c.annotations_input())},
-    {"form field language", S::Forms, false, VANTLE_ROWS(forms, PdfUaLanguage, c.forms_input())},
-    {"dynamic xfa", S::Forms, false, VANTLE_ROWS(forms, PdfUaDynamicXfa, c.forms_input())},
-    {"annotations", S::Annotations, false, VANTLE_ROWS(annotations, PdfUa, c.annotations_input())},
-    {"form fields", S::Forms, false, VANTLE_ROWS(forms, PdfUaFields, c.forms_input())},
-    {"form references", S::XObjects, false, VANTLE_ROWS(xobjects, PdfUaFormReference, {c.inspections.xobjects})},
-    {"media clips", S::Actions, false, VANTLE_ROWS(actions, PdfUaMediaClips, {c.inspections.actions})},
-    {"fonts", S::Complete, false, VANTLE_ROWS(fonts, PdfUa, {c.inspections.font_embedding})},
+    VANTLE_GROUP("structure elements", structure, PdfUaElements, {c.features()}),
+    VANTLE_GROUP("toci parent", nesting, TociParent, {c.features().nesting}),
+    VANTLE_GROUP("tr parent", tables, TrParent, {c.features().tables}),
+    VANTLE_GROUP("list parents", nesting, ListParents, {c.features().nesting}),
+    VANTLE_GROUP("table section parents and row kids", tables, SectionParentsAndRowKids, {c.features().tables}),
+    VANTLE_GROUP("list and toc kids", nesting, Kids, {c.features().nesting}),
+    VANTLE_GROUP("table kids and grid", tables, TableKidsAndGrid, {c.features().tables}),
+    VANTLE_GROUP("alternatives and notes", structure, PdfUaAlternatives, {c.features()}),
+    VANTLE_GROUP("files", files, PdfUa, c.files_input()),
+    VANTLE_GROUP("headings", structure, PdfUaHeadings, {c.features()}),
+    VANTLE_GROUP("content tagging", content, PdfUaTagging, c.content_input()),
+    VANTLE_GROUP("language", language, PdfUa, c.language_input()),
+    VANTLE_GROUP("outline language", language, PdfUaOutline, c.language_input()),
+    VANTLE_GROUP("content language", content, PdfUaLanguage, c.content_input()),
+    VANTLE_GROUP("annotation language", annotations, PdfUaLanguage, c.annotations_input()),
+    VANTLE_GROUP("form field language", forms, PdfUaLanguage, c.forms_input()),
+    VANTLE_GROUP("dynamic xfa", forms, PdfUaDynamicXfa, c.forms_input()),
+    VANTLE_GROUP("annotations", annotations, PdfUa, c.annotations_input()),
+    VANTLE_GROUP("form fields", forms, PdfUaFields, c.forms_input()),
+    VANTLE_GROUP("form references", xobjects, PdfUaFormReference, {c.inspections.xobjects}),
+    VANTLE_GROUP("media clips", actions, PdfUaMediaClips, {c.inspections.actions}),
+    VANTLE_GROUP("fonts", fonts, PdfUa, {c.inspections.font_embedding}),
 };
 
-#undef VANTLE_ROWS
+#undef VANTLE_GROUP
 
 std::span<const RuleGroup> groups_for(ValidationProfile profile) {
     if (is_pdfua(profile)) return kPdfuaGroups;
@@ -222,7 +217,7 @@ void collect_validation_failures(const ValidationPreparation& preparation, const
     const bool lazy = mode == ValidationMode::Lazy;
     const std::size_t limit = stage_position(stage);
     walk_groups(preparation, inspections, profile, lazy, failures,
-                [&](std::size_t, const RuleGroup& g) { return !lazy || stage_position(g.stage) <= limit; });
+                [&](std::size_t, const RuleGroup& g) { return !lazy || stage_position(g.declared.stage) <= limit; });
 }
 
 bool has_failure_after_step(const ValidationPreparation& preparation, const InspectionSummary& inspections,
@@ -240,25 +235,26 @@ bool has_preflight_failure(const ValidationPreparation& preparation, const Inspe
                            ValidationProfile profile) {
     ValidationFailures failures;
     walk_groups(preparation, inspections, profile, true, failures,
-                [](std::size_t, const RuleGroup& g) { return g.preflight; });
+                [](std::size_t, const RuleGroup& g) { return g.declared.preflight == Preflight::Yes; });
     return !failures.is_empty();
 }
 
-// Where the compliance-only mode collects each group: the preflight groups before any inspection;
-// every other group at the first check point at or after its own stage, so it reads a finished
-// summary and runs once. PDF/UA checks only after some stages; PDF/A after every stage but the
-// first.
+// Where the compliance-only mode collects each group, computed from the families' declarations:
+// the preflight groups before any inspection; every other group at the first check point at or
+// after its declared stage, so it reads a finished summary and runs once. PDF/UA checks only after
+// some stages; PDF/A after every stage but the first.
 std::vector<ScheduledGroup> compliance_schedule(ValidationProfile profile) {
+    using S = InspectionStage;
     auto is_check_point = [&](InspectionStage stage) {
         if (!is_pdfua(profile)) return stage != S::DocumentFeatures;
         return stage == S::DocumentFeatures || stage == S::Content || stage == S::Annotations ||
-               stage == S::Actions || stage == S::Forms || stage == S::Complete;
+               stage == S::Actions || stage == S::Forms || stage == S::Fonts;
     };
     std::vector<ScheduledGroup> out;
     for (const RuleGroup& g : groups_for(profile)) {
-        ScheduledGroup entry{g.name, stage_position(g.stage), g.preflight, std::nullopt};
-        if (!g.preflight) {
-            for (std::size_t step = entry.stage_step; step < std::size(kStageTable); ++step) {
+        ScheduledGroup entry{g.name, g.declared, std::nullopt};
+        if (g.declared.preflight == Preflight::No) {
+            for (std::size_t step = stage_position(g.declared.stage); step < std::size(kStageTable); ++step) {
                 if (is_check_point(kStageTable[step].stage)) {
                     entry.collected_after_step = step;
                     break;
@@ -268,27 +264,6 @@ std::vector<ScheduledGroup> compliance_schedule(ValidationProfile profile) {
         out.push_back(entry);
     }
     return out;
-}
-
-void collected_rule_ids(std::vector<std::string_view>& out) {
-    document::rule_ids(out);
-    metadata::rule_ids(out);
-    content::rule_ids(out);
-    language::rule_ids(out);
-    structure::rule_ids(out);
-    nesting::rule_ids(out);
-    tables::rule_ids(out);
-    files::rule_ids(out);
-    catalog::rule_ids(out);
-    color::rule_ids(out);
-    graphics::rule_ids(out);
-    xobjects::rule_ids(out);
-    names::rule_ids(out);
-    stream_safety::rule_ids(out);
-    fonts::rule_ids(out);
-    annotations::rule_ids(out);
-    actions::rule_ids(out);
-    forms::rule_ids(out);
 }
 
 }  // namespace vantle

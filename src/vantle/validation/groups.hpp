@@ -9,6 +9,7 @@
 
 #include "vantle/core/failures.hpp"
 #include "vantle/core/profile.hpp"
+#include "vantle/core/rows.hpp"
 #include "vantle/validation/inspections.hpp"
 #include "vantle/validation/preparation.hpp"
 
@@ -21,11 +22,11 @@ void collect_validation_failures(const ValidationPreparation& preparation, const
                                  ValidationFailures& failures);
 
 // How the compliance-only mode collects one group of the profile's order: in the preflight, or
-// after the stage-table step given (none: never, which the tests rule out).
+// after the stage-table step given (none for a group that is not a preflight group: never, which
+// the tests rule out).
 struct ScheduledGroup {
     std::string_view name;
-    std::size_t stage_step;  // the position of the group's own stage in the stage table
-    bool preflight;
+    GroupDeclaration declared;  // by the family that owns the group's rows
     std::optional<std::size_t> collected_after_step;
 };
 std::vector<ScheduledGroup> compliance_schedule(ValidationProfile profile);
@@ -39,9 +40,5 @@ bool has_failure_after_step(const ValidationPreparation& preparation, const Insp
 // the compliance-only mode's preflight.
 bool has_preflight_failure(const ValidationPreparation& preparation, const InspectionSummary& inspections,
                            ValidationProfile profile);
-
-// Every rule id the families' row tables can emit, in local form (with repeats: a rule may have a
-// row per profile family).
-void collected_rule_ids(std::vector<std::string_view>& out);
 
 }  // namespace vantle

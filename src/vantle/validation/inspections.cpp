@@ -134,7 +134,8 @@ PdfResult<Unit> inspect_fonts(InspectionContext& ctx, InspectionSummary& summary
 
 using S = InspectionStage;
 
-// A stage without an inspection of its own (the document features' completion) has no step function.
+// `AfterInteractiveFeatures` has no inspection of its own: it marks where the document-feature
+// groups are collected, once the actions, forms and annotation walks are done.
 const StageStep kStageTable[12] = {
     {S::DocumentFeatures, inspect_features},
     {S::Content, inspect_content},
@@ -144,10 +145,10 @@ const StageStep kStageTable[12] = {
     {S::Actions, inspect_actions},
     {S::Forms, inspect_forms},
     {S::Annotations, inspect_annotations},
-    {S::DocumentFeaturesComplete, nullptr},
+    {S::AfterInteractiveFeatures, nullptr},
     {S::StreamSafety, inspect_stream_safety},
     {S::UnicodeNames, inspect_unicode_names},
-    {S::Complete, inspect_fonts},
+    {S::Fonts, inspect_fonts},
 };
 
 std::size_t stage_position(InspectionStage stage) {

@@ -13,6 +13,7 @@
 #include "vantle/content/decode.hpp"
 #include "vantle/content/summary.hpp"
 #include "vantle/core/errors.hpp"
+#include "vantle/core/inspection_stage.hpp"
 #include "vantle/core/inspection_need.hpp"
 #include "vantle/core/profile.hpp"
 #include "vantle/files/inspect.hpp"
@@ -27,23 +28,6 @@
 #include "vantle/xobjects/summary.hpp"
 
 namespace vantle {
-
-// The points at which inspections complete. The numbering is the order of definition; the order in
-// which they run is the stage table's.
-enum class InspectionStage : std::uint8_t {
-    DocumentFeatures = 0,
-    Content = 1,
-    IccBased = 2,
-    XObjects = 3,
-    Graphics = 4,
-    Annotations = 5,
-    Actions = 6,
-    Forms = 7,
-    DocumentFeaturesComplete = 8,
-    StreamSafety = 9,
-    UnicodeNames = 10,
-    Complete = 11,
-};
 
 struct InspectionPlan {
     structure::FeatureDemand document_features;
@@ -93,7 +77,7 @@ struct InspectionContext {
 };
 
 // One step of the stage table: the stage it completes and the inspection that fills its family's
-// summary (none for a stage that only marks a point of the order).
+// summary (none for `AfterInteractiveFeatures`, which only marks a point of the order).
 struct StageStep {
     InspectionStage stage;
     PdfResult<Unit> (*inspect)(InspectionContext& context, InspectionSummary& summary);

@@ -50,16 +50,17 @@ inline ValidationResult<ValidationReport> validate_tagged(const std::string& byt
 
 // The failed rule ids of the structure, nesting and language families, in report order.
 inline std::vector<std::string> structure_rule_ids(const ValidationReport& report) {
-    std::vector<std::string_view> family;
-    structure::rule_ids(family);
-    nesting::rule_ids(family);
-    language::rule_ids(family);
+    std::vector<RowRule> rows;
+    structure::rule_rows(rows);
+    nesting::rule_rows(rows);
+    language::rule_rows(rows);
     std::vector<std::string> out;
     for (const auto& f : report.failures) {
         const std::string local = f.rule_id.starts_with("PDFA2A-") || f.rule_id.starts_with("PDFA3A-")
                                       ? "PDFA1A-" + f.rule_id.substr(7)
                                       : f.rule_id;
-        if (std::find(family.begin(), family.end(), local) != family.end()) out.push_back(f.rule_id);
+        const auto named = [&](const RowRule& row) { return row.rule_id == local; };
+        if (std::find_if(rows.begin(), rows.end(), named) != rows.end()) out.push_back(f.rule_id);
     }
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +12,10 @@
 namespace {
 
 using vantle::CatalogueEntry;
+using vantle::FamilyRow;
 using vantle::ProfileSet;
 using vantle::RuleFamily;
+using vantle::Standard;
 using vantle::ValidationProfile;
 namespace profiles = vantle::profiles;
 
@@ -27,6 +29,32 @@ bool ends_in_serial(std::string_view id) {
         if (c < '0' || c > '9') return false;
     }
     return true;
+}
+
+// The standards the profiles of a set belong to.
+std::set<Standard> standards_of(ProfileSet set) {
+    std::set<Standard> out;
+    for (ValidationProfile p : vantle::kAllProfiles)
+        if (set.contains(p)) out.insert(vantle::standard_of(p));
+    return out;
+}
+
+// "6", "7.18.6.2": numbers separated by single dots.
+bool is_clause_number(std::string_view number) {
+    if (number.empty() || number.front() == '.' || number.back() == '.') return false;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.' ? number[i - 1] == '.' : (c < '0' || c > '9')) return false;
+    }
+    return true;
+}
+
+// One sentence of our own: a capital first, a full stop last and nowhere else at a sentence break,
+// no message placeholder.
+bool is_one_sentence(std::string_view text) {
+    if (text.size() < 12 || text.back() != '.' || !(text.front() >= 'A' && text.front() <= 'Z')) return false;
+    if (text.find("{}") != std::string_view::npos || text.find('\n') != std::string_view::npos) return false;
+    return text.find(". ") == std::string_view::npos;
 }
 
 TEST(RuleCatalogue, SortedUniqueLocalIds) {
@@ -51,6 +79,11 @@ TEST(RuleCatalogue, SortedUniqueLocalIds) {
         }
         EXPECT_NE(vantle::family_name(e.family), "unknown") << e.rule_id;
     }
+    // Every PDF/A profile checks its declared conformance under exactly one of the two ids.
+    const auto b = vantle::find_catalogued_rule("PDFA1B-ID-CONFORMANCE-001")->profiles;
+    const auto a = vantle::find_catalogued_rule("PDFA1A-ID-CONFORMANCE-001")->profiles;
+    EXPECT_EQ(a & b, ProfileSet{});
+    EXPECT_EQ(a | b, profiles::kAllPdfA);
 }
 
 TEST(RuleCatalogue, FindsLocalIdsOnly) {
@@ -62,52 +95,6 @@ TEST(RuleCatalogue, FindsLocalIdsOnly) {
                                 "PDFA1B-HEADER", "", "PDFUA1-", "ZZZ"}) {
         EXPECT_EQ(vantle::find_catalogued_rule(id), nullptr) << id;
     }
-}
-
-// Rows whose profiles or family are easy to get wrong: ids shared by levels of different parts,
-// variants that split one concern between conformance levels, ids emitted by a family other than
-// their owner, and the font id that stands in the catalogue without a check behind it.
-TEST(RuleCatalogue, JudgedRows) {
-    using P = ValidationProfile;
-    struct Case {
-        std::string_view id;
-        RuleFamily family;
-        ProfileSet profiles;
-    };
-    const Case cases[] = {
-        {"PDFA1B-ID-CONFORMANCE-001", RuleFamily::Document, {P::PdfA1b, P::PdfA2b, P::PdfA2u, P::PdfA3b, P::PdfA3u}},
-        {"PDFA1A-ID-CONFORMANCE-001", RuleFamily::Document, profiles::kLevelA},
-        {"PDFA1A-UNICODE-MAPPING-001", RuleFamily::Fonts, profiles::kUnicodeLevels},
-        {"PDFA1B-UNICODE-VALUE-001", RuleFamily::Fonts, {P::PdfA2a, P::PdfA2u, P::PdfA3a, P::PdfA3u}},
-        {"PDFA1A-UNICODE-PUA-ACTUALTEXT-001", RuleFamily::Fonts, {P::PdfA2a, P::PdfA3a}},
-        {"PDFA1B-FONT-SUBTYPE-001", RuleFamily::Fonts, profiles::kAllPdfA},
-        {"PDFA1B-GRAPHICS-STATE-NESTING-001", RuleFamily::Content, profiles::kAllPdfA},
-        {"PDFA1B-INLINE-IMAGE-FILTER-001", RuleFamily::Content, profiles::kPdfA23},
-        {"PDFA1B-IMAGE-INTERPOLATE-001", RuleFamily::XObjects, profiles::kAllPdfA},
-        {"PDFA1B-ICCBased-CMYK-OVERPRINT-001", RuleFamily::Graphics, profiles::kPdfA23},
-        {"PDFA1B-FILE-SPEC-EMBEDDED-FILE-001", RuleFamily::Document, profiles::kPdfA1},
-        {"PDFA1B-EMBEDDED-FILE-PDFA-001", RuleFamily::Files, profiles::kPdfA2},
-        {"PDFA1B-EMBEDDED-FILE-MIME-001", RuleFamily::Files, profiles::kPdfA3},
-        {"PDFA1B-INDIRECT-OBJECT-COUNT-001", RuleFamily::Document, profiles::kAllPdfA},
-        {"PDFA1B-INFO-MODDATE-001", RuleFamily::Metadata, profiles::kPdfA1},
-        {"PDFA1A-LANG-001", RuleFamily::Language, profiles::kLevelA},
-        {"PDFUA1-TEXT-LANGUAGE-001", RuleFamily::Content, profiles::kPdfUa1},
-        {"PDFUA1-ANNOTATION-CONTENTS-LANGUAGE-001", RuleFamily::Annotations, profiles::kPdfUa1},
-        {"PDFUA1-FORM-FIELD-TU-LANGUAGE-001", RuleFamily::Forms, profiles::kPdfUa1},
-        {"PDFUA1-OUTLINE-LANGUAGE-001", RuleFamily::Language, profiles::kPdfUa1},
-        {"PDFUA1-FORM-REFERENCE-001", RuleFamily::XObjects, profiles::kPdfUa1},
-    };
-    for (const Case& c : cases) {
-        const CatalogueEntry* e = vantle::find_catalogued_rule(c.id);
-        ASSERT_NE(e, nullptr) << c.id;
-        EXPECT_EQ(e->family, c.family) << c.id;
-        EXPECT_EQ(e->profiles, c.profiles) << c.id;
-    }
-    // Every PDF/A profile checks its declared conformance under exactly one of the two ids.
-    const auto b = vantle::find_catalogued_rule("PDFA1B-ID-CONFORMANCE-001")->profiles;
-    const auto a = vantle::find_catalogued_rule("PDFA1A-ID-CONFORMANCE-001")->profiles;
-    EXPECT_EQ(a & b, ProfileSet{});
-    EXPECT_EQ(a | b, profiles::kAllPdfA);
 }
 
 TEST(RuleCatalogue, FamilyNamesAreDistinct) {
@@ -125,14 +112,15 @@ TEST(RuleCatalogue, FamilyNamesAreDistinct) {
 }
 
 // The reports count passed rules against a fixed total per profile. Counted as distinct local ids
-// that apply to the profile, the catalogue meets the totals of PDF/A-1b (134, the font id without a
-// check included) and PDF/UA-1 (104) exactly. For the other seven profiles the ids whose rows name
-// them outnumber the fixed totals: by 1 for PDF/A-1a (seven accessible-level ids beside the
-// conformance swap, against a total 6 above PDF/A-1b), by 9 for the b and u levels of parts 2 and
-// 3, and by 8 for their a levels (nine accessible-level ids, against a total 10 above the b level).
-// (The totals of parts 2 and 3 still count the metadata Filter rule, which applies to part 1 only.)
-// No reading of the rows' profile columns closes these gaps without dropping ids whose rows name
-// those profiles explicitly, so the catalogue keeps every such id and the difference is stated here.
+// that apply to the profile, the catalogue collected from the rows meets the totals of PDF/A-1b
+// (134, the font id without a check included) and PDF/UA-1 (104) exactly. For the other seven
+// profiles the ids whose rows name them outnumber the fixed totals: by 1 for PDF/A-1a (seven
+// accessible-level ids beside the conformance swap, against a total 6 above PDF/A-1b), by 9 for
+// the b and u levels of parts 2 and 3, and by 8 for their a levels (nine accessible-level ids,
+// against a total 10 above the b level). (The totals of parts 2 and 3 still count the metadata
+// Filter rule, which applies to part 1 only.) No reading of the rows' profile columns closes these
+// gaps without dropping ids whose rows name those profiles explicitly, so the catalogue keeps every
+// such id and the difference is stated here. A rule added to a family moves these figures.
 TEST(RuleCatalogue, PerProfileCountsAgainstFixedTotals) {
     using P = ValidationProfile;
     struct Case {
@@ -149,47 +137,98 @@ TEST(RuleCatalogue, PerProfileCountsAgainstFixedTotals) {
         EXPECT_EQ(vantle::rule_total(c.profile), c.total);
         EXPECT_EQ(vantle::catalogued_rule_count(c.profile), c.total + c.ids_beyond_total);
     }
+    EXPECT_EQ(vantle::rule_catalogue().size(), 296u);
+}
+
+// Every row says what its rule requires in one sentence and gives a clause for each standard its
+// profiles belong to; every catalogue entry has clauses for exactly the standards of its profiles.
+TEST(RuleCatalogue, EveryRuleStatesItsRequirementAndClauses) {
+    const std::vector<FamilyRow> rows = vantle::family_rows();
+    ASSERT_FALSE(rows.empty());
+    for (const FamilyRow& f : rows) {
+        SCOPED_TRACE(std::string(f.row.rule_id));
+        EXPECT_TRUE(is_one_sentence(f.row.requirement.description)) << f.row.requirement.description;
+        for (Standard s : standards_of(f.row.profiles))
+            EXPECT_TRUE(f.row.requirement.clauses.has(s)) << "no clause of " << vantle::standard_name(s);
+    }
+    for (const CatalogueEntry& e : vantle::rule_catalogue()) {
+        SCOPED_TRACE(std::string(e.rule_id));
+        EXPECT_TRUE(is_one_sentence(e.description)) << e.description;
+        const std::set<Standard> applies = standards_of(e.profiles);
+        for (const vantle::StandardInfo& s : vantle::kStandardTable) {
+            EXPECT_EQ(e.clauses.has(s.standard), applies.count(s.standard) == 1) << s.name;
+            if (e.clauses.has(s.standard)) EXPECT_TRUE(is_clause_number(e.clauses.number(s.standard))) << s.name;
+        }
+        for (ValidationProfile p : vantle::kAllProfiles)
+            if (e.profiles.contains(p)) EXPECT_FALSE(e.clause(p).empty()) << vantle::short_code(p);
+    }
+}
+
+// The rows of one id are one rule: one description, one clause per standard, one family (or the
+// owner the shared list names, which must then be one of them).
+TEST(RuleCatalogue, RowsOfOneIdAgree) {
+    std::map<std::string_view, std::vector<FamilyRow>> by_id;
+    for (const FamilyRow& f : vantle::family_rows()) by_id[f.row.rule_id].push_back(f);
+    std::map<std::string_view, RuleFamily> owners;
+    for (const vantle::SharedRule& s : vantle::rules_shared_by_families()) owners[s.rule_id] = s.owner;
+    for (const auto& [id, rows] : by_id) {
+        SCOPED_TRACE(std::string(id));
+        std::set<RuleFamily> families;
+        for (const FamilyRow& f : rows) {
+            families.insert(f.family);
+            EXPECT_EQ(f.row.requirement.description, rows.front().row.requirement.description);
+            for (const vantle::StandardInfo& s : vantle::kStandardTable) {
+                const auto a = f.row.requirement.clauses.number(s.standard);
+                const auto b = rows.front().row.requirement.clauses.number(s.standard);
+                if (!a.empty() && !b.empty()) EXPECT_EQ(a, b) << s.name;
+            }
+        }
+        const CatalogueEntry* entry = vantle::find_catalogued_rule(id);
+        ASSERT_NE(entry, nullptr);
+        if (families.size() > 1) {
+            ASSERT_EQ(owners.count(id), 1u) << "rows in several families without an owner";
+            EXPECT_EQ(families.count(owners[id]), 1u);
+            EXPECT_EQ(entry->family, owners[id]);
+        } else {
+            EXPECT_EQ(owners.count(id), 0u) << "listed as shared, but its rows lie in one family";
+            EXPECT_EQ(entry->family, *families.begin());
+        }
+        ProfileSet joined;
+        for (const FamilyRow& f : rows) joined = joined | f.row.profiles;
+        EXPECT_EQ(entry->profiles, joined);
+    }
+    // An id catalogued without a row has none; if it gains one, the list must lose it.
+    for (const vantle::RowlessRule& r : vantle::rules_without_rows()) {
+        EXPECT_EQ(by_id.count(r.rule_id), 0u) << r.rule_id;
+        const CatalogueEntry* entry = vantle::find_catalogued_rule(r.rule_id);
+        ASSERT_NE(entry, nullptr) << r.rule_id;
+        EXPECT_EQ(entry->family, r.family);
+    }
+    EXPECT_EQ(by_id.size() + vantle::rules_without_rows().size(), vantle::rule_catalogue().size());
+}
+
+// A rule of every PDF/A part, written as a PDF/A-1 row and a PDF/A-2/3 row, is one entry whose
+// clause follows the profile's standard; a PDF/UA rule gives the ISO 14289-1 clause.
+TEST(RuleCatalogue, ClauseOfTheProfilesStandard) {
+    using P = ValidationProfile;
+    const CatalogueEntry* header = vantle::find_catalogued_rule("PDFA1B-HEADER-001");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->clause(P::PdfA1a), "ISO 19005-1 6.1.2");
+    EXPECT_EQ(header->clause(P::PdfA3u), "ISO 19005-3 6.1.2");
+    const CatalogueEntry* embedding = vantle::find_catalogued_rule("PDFA1B-FONT-EMBEDDING-001");
+    ASSERT_NE(embedding, nullptr);
+    EXPECT_EQ(embedding->clause(P::PdfA1b), "ISO 19005-1 6.3.4");
+    EXPECT_EQ(embedding->clause(P::PdfA2u), "ISO 19005-2 6.2.11.4.1");
+    EXPECT_EQ(embedding->clause(P::PdfA3a), "ISO 19005-3 6.2.11.4.1");
+    EXPECT_EQ(embedding->clause(P::PdfUa1), "");
+    const CatalogueEntry* ua = vantle::find_catalogued_rule("PDFUA1-FONT-EMBEDDING-001");
+    ASSERT_NE(ua, nullptr);
+    EXPECT_EQ(ua->clause(P::PdfUa1), "ISO 14289-1 7.21.4.1");
+    EXPECT_EQ(ua->clause(P::PdfA2b), "");
+    const CatalogueEntry* part3 = vantle::find_catalogued_rule("PDFA1B-EMBEDDED-FILE-MIME-001");
+    ASSERT_NE(part3, nullptr);
+    EXPECT_EQ(part3->clause(P::PdfA3b), "ISO 19005-3 6.8");
+    EXPECT_EQ(part3->clause(P::PdfA2b), "");
 }
 
 }  // namespace
-
-namespace {
-
-std::vector<std::string_view> collected_ids() {
-    std::vector<std::string_view> ids;
-    vantle::collected_rule_ids(ids);
-    return ids;
-}
-
-}  // namespace
-
-// Every id a row table can emit is catalogued, and its row's profiles lie within the catalogue's.
-TEST(RuleCatalogue, EveryCollectedIdIsCatalogued) {
-    const auto ids = collected_ids();
-    ASSERT_FALSE(ids.empty());
-    for (std::string_view id : ids) EXPECT_NE(vantle::find_catalogued_rule(id), nullptr) << id;
-}
-
-// The project's completeness figure: catalogued ids with a row, per family. Printed, not asserted
-// (tools/catalogue_status.sh shows it).
-TEST(RuleCatalogue, ImplementedPerFamily) {
-    const auto ids = collected_ids();
-    const std::set<std::string_view> implemented(ids.begin(), ids.end());
-    std::size_t counts[vantle::kRuleFamilyCount][2] = {};
-    for (const auto& e : vantle::rule_catalogue()) {
-        auto& c = counts[static_cast<std::size_t>(e.family)];
-        ++c[1];
-        if (implemented.count(e.rule_id)) ++c[0];
-    }
-    std::size_t done = 0, all = 0;
-    std::printf("implemented rules per family:\n");
-    for (std::size_t f = 0; f < vantle::kRuleFamilyCount; ++f) {
-        std::printf("  %-16s %3zu / %3zu\n",
-                    std::string(vantle::family_name(static_cast<vantle::RuleFamily>(f))).c_str(), counts[f][0],
-                    counts[f][1]);
-        done += counts[f][0];
-        all += counts[f][1];
-    }
-    std::printf("  %-16s %3zu / %3zu\n", "all", done, all);
-    EXPECT_LE(done, all);
-}
