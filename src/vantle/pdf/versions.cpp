@@ -1,5 +1,7 @@
 #include "vantle/pdf/versions.hpp"
 
+// qpdf's headers warn unless told which PointerHolder interface the code uses; none here.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <zlib.h>
 

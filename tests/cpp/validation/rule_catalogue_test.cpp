@@ -157,10 +157,15 @@ TEST(RuleCatalogue, EveryRuleStatesItsRequirementAndClauses) {
         const std::set<Standard> applies = standards_of(e.profiles);
         for (const vantle::StandardInfo& s : vantle::kStandardTable) {
             EXPECT_EQ(e.clauses.has(s.standard), applies.count(s.standard) == 1) << s.name;
-            if (e.clauses.has(s.standard)) EXPECT_TRUE(is_clause_number(e.clauses.number(s.standard))) << s.name;
+            if (e.clauses.has(s.standard)) {
+                EXPECT_TRUE(is_clause_number(e.clauses.number(s.standard))) << s.name;
+            }
         }
-        for (ValidationProfile p : vantle::kAllProfiles)
-            if (e.profiles.contains(p)) EXPECT_FALSE(e.clause(p).empty()) << vantle::short_code(p);
+        for (ValidationProfile p : vantle::kAllProfiles) {
+            if (e.profiles.contains(p)) {
+                EXPECT_FALSE(e.clause(p).empty()) << vantle::short_code(p);
+            }
+        }
     }
 }
 
@@ -180,7 +185,9 @@ TEST(RuleCatalogue, RowsOfOneIdAgree) {
             for (const vantle::StandardInfo& s : vantle::kStandardTable) {
                 const auto a = f.row.requirement.clauses.number(s.standard);
                 const auto b = rows.front().row.requirement.clauses.number(s.standard);
-                if (!a.empty() && !b.empty()) EXPECT_EQ(a, b) << s.name;
+                if (!a.empty() && !b.empty()) {
+                    EXPECT_EQ(a, b) << s.name;
+                }
             }
         }
         const CatalogueEntry* entry = vantle::find_catalogued_rule(id);
